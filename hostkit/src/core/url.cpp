@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cctype>
-#include <format>
 #include <memory>
 
 namespace hostkit {
@@ -40,7 +40,7 @@ Result<Url> parse_url(std::string_view text) {
   if (!uri) {
     std::string message = error != nullptr ? error->message : "invalid URL";
     g_clear_error(&error);
-    return platform_error(std::format("invalid URL \"{}\": {}", text, message));
+    return platform_error(fmt::format("invalid URL \"{}\": {}", text, message));
   }
 
   Url url;
@@ -61,7 +61,7 @@ Result<Url> parse_url(std::string_view text) {
     normal += "//";
     if (!url.userinfo_.empty()) normal += url.userinfo_ + "@";
     normal += url.host_.find(':') != std::string::npos ? "[" + url.host_ + "]" : url.host_;
-    if (url.port_) normal += std::format(":{}", *url.port_);
+    if (url.port_) normal += fmt::format(":{}", *url.port_);
   }
   normal += url.path_;
   if (url.query_) normal += "?" + *url.query_;
