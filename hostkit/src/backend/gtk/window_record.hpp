@@ -1,0 +1,53 @@
+// What the gtk backend keeps per window. Touched on the event-loop thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+
+#include "backend/backend.hpp"
+
+namespace hostkit::gtk {
+
+struct WindowRecord {
+  backend::WindowId id = 0;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  // Where bridge transports add their message handlers and scripts.
+  WebKitUserContentManager* content = nullptr;
+
+  // GTK has no maximizable or minimizable flag: the backend keeps them and enforces them.
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  // Requests waiting for the window manager to learn that the window became resizable.
+  bool maximize_pending = false;
+  bool fullscreen_pending = false;
+  // Fullscreen as last asked for or reported; the window manager answers asynchronously.
+  bool fullscreen = false;
+  // The frame's top-left corner in logical pixels, restored when the window is shown again,
+  // since the window manager places a re-mapped window anew.
+  std::optional<GdkPoint> kept_position;
+  // The last geometry reported, so that notices go out only on a change.
+  GdkRectangle reported_frame{};
+  GdkRectangle reported_inner{};
+  int reported_scale = 0;
+  // A drag of files from another program over the view, which the page never receives.
+  bool file_drag_entered = false;
+  bool file_drag_dropping = false;
+  GdkPoint file_drop_point{};
+  guint pending_drag_leave = 0;
+};
+
+// The record of a live window, or nullptr.
+WindowRecord* find_record(backend::WindowId id);
+
+// The web view of a new window, set up from the creation settings; the window holds it.
+Result<WebKitWebView*> create_web_view(WindowRecord& record,
+                                       const backend::WindowCreation& creation);
+
+// The scale factor of the window's monitor (physical pixels per logical pixel).
+int window_scale(const WindowRecord& record);
+
+}  // namespace hostkit::gtk
