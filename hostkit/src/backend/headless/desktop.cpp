@@ -6,6 +6,7 @@
 #include "core/app_runtime.hpp"
 #include "core/dispatch.hpp"
 #include "desktop_state.hpp"
+#include "hostkit_headless/message_boxes.hpp"
 
 namespace hostkit::headless {
 
@@ -90,6 +91,7 @@ void reset() {
     state.idle_steps.clear();
     state.quit_requested = false;
   }
+  forget_message_boxes();
   core::reset_dispatch();
 }
 
