@@ -45,10 +45,9 @@ TEST(ClientConfiguration, MainWindowIsTheOnlyWindowWithItsSettings) {
   EXPECT_EQ(settings.version, "1.2.5");
   EXPECT_EQ(settings.identifier, std::string("qvrn.") + quorvane::build::MAKER_DOMAIN);
   EXPECT_EQ(settings.frontend_dist, "../src");
-  EXPECT_EQ(settings.bundle_icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns",
-                                      "icons/icon.ico"}));
+  EXPECT_EQ(settings.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                             "icons/128x128@2x.png",
+                                                             "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_TRUE(settings.plugin_settings.empty());
   EXPECT_FALSE(settings.security.content_security_policy);
   EXPECT_FALSE(settings.security.freeze_prototype);
@@ -78,8 +77,8 @@ TEST_F(ClientWindow, IsCreatedHiddenAt600By430LogicalPixels) {
     SCOPED_TRACE(c.scale);
     headless::reset();
     headless::set_user_data_dir(data_dir());
-    headless::set_monitors({hostkit::Monitor{.position = {0, 0}, .size = {2560, 1440},
-                                             .scale_factor = c.scale}});
+    headless::set_monitors(
+        {hostkit::Monitor{.position = {0, 0}, .size = {2560, 1440}, .scale_factor = c.scale}});
     auto builder = hostkit::set_setup_hook(quorvane::assemble_builder(), nullptr);
     ASSERT_TRUE(headless::start_app(std::move(builder), quorvane::build_context()));
     const auto* main = headless::window("main");
