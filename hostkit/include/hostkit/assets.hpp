@@ -27,8 +27,8 @@ class Assets {
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view path) const = 0;
   // Visits every stored entry: its path and its stored (encoded) bytes.
   virtual void iterate(
-      const std::function<void(std::string_view path, std::span<const std::uint8_t> stored)>&
-          visit) const = 0;
+      const std::function<void(std::string_view path, std::span<const std::uint8_t> stored)>& visit)
+      const = 0;
   virtual AssetHashes hashes() const = 0;
 };
 

@@ -137,9 +137,8 @@ struct FileDrop {
   std::vector<std::string> paths;
   PhysicalPosition position;
 };
-using WindowNotice =
-    std::variant<CloseRequested, Destroyed, FocusChanged, Moved, Resized, ScaleFactorChanged,
-                 FileDrop>;
+using WindowNotice = std::variant<CloseRequested, Destroyed, FocusChanged, Moved, Resized,
+                                  ScaleFactorChanged, FileDrop>;
 
 enum class PageLoadPhase { started, finished };
 

@@ -1,11 +1,11 @@
 #include "hostkit/error.hpp"
 
-#include <format>
+#include <fmt/format.h>
 
 namespace hostkit {
 
 std::string debug_description(const PlatformError& error) {
-  return std::format("PlatformError {{ text: \"{}\", at: {}:{}:{} }}", error.text,
+  return fmt::format("PlatformError {{ text: \"{}\", at: {}:{}:{} }}", error.text,
                      error.where.file_name(), error.where.line(), error.where.column());
 }
 

@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <format>
+#include <fmt/format.h>
 #include <string>
 
 #include "core/fatal_stop.hpp"
@@ -39,12 +39,12 @@ void write_stderr(std::string_view text) {
 }
 
 void fatal_stop(std::string_view message, std::source_location where) {
-  write_stderr(std::format("thread '{}' stopped at {}:{}:{}:\n{}\n", current_thread_name(),
+  write_stderr(fmt::format("thread '{}' stopped at {}:{}:{}:\n{}\n", current_thread_name(),
                            where.file_name(), where.line(), where.column(), message));
   throw core::FatalStop{};
 }
 
-int run_program(void (*entry)()) {
+int run_program(const std::function<void()>& entry) {
   core::name_current_thread("main");
   try {
     entry();

@@ -1,7 +1,7 @@
 #include "hostkit/settings.hpp"
 
+#include <fmt/format.h>
 #include <charconv>
-#include <format>
 
 namespace hostkit {
 
@@ -18,7 +18,7 @@ Result<std::uint64_t> parse_version_number(std::string_view part, std::string_vi
   auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
   if (part.empty() || error != std::errc() || end != part.data() + part.size() ||
       (part.size() > 1 && part.front() == '0')) {
-    return platform_error(std::format("invalid version \"{}\"", whole));
+    return platform_error(fmt::format("invalid version \"{}\"", whole));
   }
   return value;
 }
@@ -31,13 +31,13 @@ Result<Version> parse_version(std::string_view text) {
   if (auto plus = core.find('+'); plus != std::string_view::npos) {
     version.build = std::string(core.substr(plus + 1));
     core = core.substr(0, plus);
-    if (version.build.empty()) return platform_error(std::format("invalid version \"{}\"", text));
+    if (version.build.empty()) return platform_error(fmt::format("invalid version \"{}\"", text));
   }
   if (auto dash = core.find('-'); dash != std::string_view::npos) {
     version.pre_release = std::string(core.substr(dash + 1));
     core = core.substr(0, dash);
     if (version.pre_release.empty()) {
-      return platform_error(std::format("invalid version \"{}\"", text));
+      return platform_error(fmt::format("invalid version \"{}\"", text));
     }
   }
   std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};
@@ -45,7 +45,7 @@ Result<Version> parse_version(std::string_view text) {
     auto dot = core.find('.');
     bool last = i == 2;
     if (last != (dot == std::string_view::npos)) {
-      return platform_error(std::format("invalid version \"{}\"", text));
+      return platform_error(fmt::format("invalid version \"{}\"", text));
     }
     auto number = parse_version_number(core.substr(0, dot), text);
     if (!number) return std::unexpected(number.error());
@@ -56,7 +56,7 @@ Result<Version> parse_version(std::string_view text) {
 }
 
 std::string version_text(const Version& version) {
-  std::string text = std::format("{}.{}.{}", version.major, version.minor, version.patch);
+  std::string text = fmt::format("{}.{}.{}", version.major, version.minor, version.patch);
   if (!version.pre_release.empty()) text += "-" + version.pre_release;
   if (!version.build.empty()) text += "+" + version.build;
   return text;

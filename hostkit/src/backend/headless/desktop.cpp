@@ -1,0 +1,197 @@
+#include <glib.h>
+
+#include <fmt/format.h>
+
+#include "backend/events.hpp"
+#include "core/app_runtime.hpp"
+#include "core/dispatch.hpp"
+#include "desktop_state.hpp"
+#include "hostkit_headless/message_boxes.hpp"
+
+namespace hostkit::headless {
+
+namespace {
+
+Monitor default_monitor() {
+  return Monitor{
+      .name = "headless-1", .position = {0, 0}, .size = {1920, 1080}, .scale_factor = 1.0};
+}
+
+}  // namespace
+
+Desktop& desktop() {
+  // Never destroyed: worker threads may still use it while the process ends.
+  static Desktop* instance = [] {
+    auto* state = new Desktop;
+    state->monitors = {default_monitor()};
+    state->user_data_dir = g_get_user_data_dir();
+    return state;
+  }();
+  return *instance;
+}
+
+std::optional<PlatformError> injected_failure(std::string_view operation) {
+  std::lock_guard lock(desktop().mutex);
+  auto found = desktop().failures.find(operation);
+  if (found == desktop().failures.end()) return std::nullopt;
+  return PlatformError{found->second};
+}
+
+Result<WindowRecord*> record_of(backend::WindowId id) {
+  std::lock_guard lock(desktop().mutex);
+  auto found = desktop().windows.find(id);
+  if (found == desktop().windows.end() || found->second.destroyed) {
+    return platform_error(fmt::format("window {} does not exist", id));
+  }
+  return &found->second;
+}
+
+backend::WindowId id_of(std::string_view label) {
+  std::lock_guard lock(desktop().mutex);
+  for (auto& [id, record] : desktop().windows) {
+    if (record.label == label && !record.destroyed) return id;
+  }
+  return 0;
+}
+
+Monitor WindowRecord::monitor() const {
+  const auto& monitors = desktop().monitors;
+  for (const Monitor& candidate : monitors) {
+    auto inside = [](std::int64_t value, std::int64_t start, std::int64_t length) {
+      return value >= start && value < start + length;
+    };
+    if (inside(position.x, candidate.position.x, candidate.size.width) &&
+        inside(position.y, candidate.position.y, candidate.size.height)) {
+      return candidate;
+    }
+  }
+  return monitors.front();
+}
+
+PhysicalSize WindowRecord::inner_physical_size() const {
+  double scale = monitor().scale_factor;
+  return {static_cast<std::uint32_t>(inner_width * scale),
+          static_cast<std::uint32_t>(inner_height * scale)};
+}
+
+void reset() {
+  Desktop& state = desktop();
+  {
+    std::lock_guard lock(state.mutex);
+    state.monitors = {default_monitor()};
+    state.frame_extent = {};
+    state.user_data_dir = g_get_user_data_dir();
+    state.failures.clear();
+    state.windows.clear();
+    state.sleeps.clear();
+  }
+  {
+    std::lock_guard lock(state.loop_mutex);
+    state.messages.clear();
+    state.idle_steps.clear();
+    state.quit_requested = false;
+  }
+  forget_message_boxes();
+  core::reset_dispatch();
+}
+
+void set_monitors(std::vector<Monitor> monitors) {
+  std::lock_guard lock(desktop().mutex);
+  desktop().monitors = std::move(monitors);
+}
+
+void set_frame_extent(PhysicalSize extent) {
+  std::lock_guard lock(desktop().mutex);
+  desktop().frame_extent = extent;
+}
+
+void set_user_data_dir(std::filesystem::path dir) {
+  std::lock_guard lock(desktop().mutex);
+  desktop().user_data_dir = std::move(dir);
+}
+
+void fail(std::string_view operation, std::string text) {
+  std::lock_guard lock(desktop().mutex);
+  desktop().failures.insert_or_assign(std::string(operation), std::move(text));
+}
+
+void clear_failure(std::string_view operation) {
+  std::lock_guard lock(desktop().mutex);
+  if (auto found = desktop().failures.find(operation); found != desktop().failures.end()) {
+    desktop().failures.erase(found);
+  }
+}
+
+const WindowRecord* window(std::string_view label) { return mutable_window(label); }
+
+WindowRecord* mutable_window(std::string_view label) {
+  std::lock_guard lock(desktop().mutex);
+  for (auto& [id, record] : desktop().windows) {
+    if (record.label == label) return &record;
+  }
+  return nullptr;
+}
+
+std::vector<std::chrono::milliseconds> recorded_sleeps() {
+  std::lock_guard lock(desktop().mutex);
+  return desktop().sleeps;
+}
+
+void request_close(std::string_view label) { backend::events::close_requested(id_of(label)); }
+
+void report_page_load(std::string_view label, std::string_view address, PageLoadPhase phase) {
+  backend::WindowId id = id_of(label);
+  if (auto record = record_of(id)) (*record)->view.address = address;
+  backend::events::page_load(id, address, phase);
+}
+
+void navigate(std::string_view label, std::string_view address) {
+  report_page_load(label, address, PageLoadPhase::started);
+  report_page_load(label, address, PageLoadPhase::finished);
+}
+
+void send_notice(std::string_view label, WindowNotice notice) {
+  backend::events::window_notice(id_of(label), std::move(notice));
+}
+
+Result<AppRef> start_app(AppBuilder builder, BuiltInContext context) {
+  auto app = core::build_app(std::move(builder), std::move(context));
+  if (!app) return std::unexpected(app.error());
+  std::shared_ptr<core::AppState> state = *app;
+  core::deliver(core::CallbackKind::loop_dispatched, [state] { core::start_app(*state); });
+  return AppRef(state);
+}
+
+void pump(std::chrono::milliseconds settle) {
+  Desktop& state = desktop();
+  auto deadline = std::chrono::steady_clock::now() + settle;
+  for (;;) {
+    std::function<void()> message;
+    {
+      std::unique_lock lock(state.loop_mutex);
+      state.loop_wake.wait_until(lock, deadline, [&] { return !state.messages.empty(); });
+      if (state.messages.empty()) return;
+      message = std::move(state.messages.front());
+      state.messages.pop_front();
+    }
+    message();
+  }
+}
+
+std::optional<int> requested_exit() {
+  auto app = core::current_app();
+  if (!app) return std::nullopt;
+  std::lock_guard lock(app->mutex);
+  return app->exit_code;
+}
+
+bool loop_stopped_by_fatal_stop() { return core::fatal_stop_pending(); }
+
+void clean_up_at_exit(const AppRef& app) { core::clean_up_at_exit(*app.state()); }
+
+void when_idle(std::function<void()> step) {
+  std::lock_guard lock(desktop().loop_mutex);
+  desktop().idle_steps.push_back(std::move(step));
+}
+
+}  // namespace hostkit::headless

@@ -1,0 +1,68 @@
+// The running application as the core keeps it.
+#pragma once
+
+#include <any>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "backend/backend.hpp"
+#include "hostkit/app.hpp"
+
+namespace hostkit::core {
+
+struct WindowState {
+  std::weak_ptr<AppState> app;
+  std::string label;
+  backend::WindowId id = 0;
+  std::atomic<bool> alive{true};
+};
+
+struct AppState {
+  BuiltInContext context;
+  SetupHook setup_hook;
+  std::vector<WindowEventHook> window_event_hooks;
+  std::shared_ptr<const PageLoadHook> page_load_hook;
+  CommandHandler command_handler;
+  std::string invoke_key;
+
+  mutable std::mutex mutex;  // guards everything below
+  std::vector<AppPlugin> plugins;
+  std::vector<std::shared_ptr<WindowState>> windows;  // in creation order
+  std::map<std::type_index, std::shared_ptr<void>> services;
+  // Clean-up that facilities register for a normal exit (e.g. removing tray icons).
+  std::vector<std::function<void()>> exit_cleanups;
+  std::optional<int> exit_code;
+};
+
+// The one application of the process, while it runs.
+std::shared_ptr<AppState> current_app();
+
+std::shared_ptr<WindowState> window_by_id(const AppState& app, backend::WindowId id);
+
+// Services that plugins provide, looked up by type.
+template <class Service>
+void provide_service(AppState& app, std::shared_ptr<Service> service) {
+  std::lock_guard lock(app.mutex);
+  app.services[std::type_index(typeid(Service))] = std::move(service);
+}
+
+template <class Service>
+std::shared_ptr<Service> find_service(const AppState& app) {
+  std::lock_guard lock(app.mutex);
+  auto found = app.services.find(std::type_index(typeid(Service)));
+  if (found == app.services.end()) return nullptr;
+  return std::static_pointer_cast<Service>(found->second);
+}
+
+// The framework's diagnostic for a service asked for before its plugin registered it.
+[[noreturn]] void service_missing(std::string_view service_name,
+                                  std::source_location where = std::source_location::current());
+
+}  // namespace hostkit::core
