@@ -82,6 +82,13 @@ TEST(BuiltInAssets, HoldsTheStartPageFilesUnderTheirPaths) {
                                       "/index.html", "/main.js", "/styles.css"}));
 }
 
+TEST(BuiltInAssets, TheInterfaceHandleIsTheStaticTable) {
+  auto assets = quorvane::make_built_in_assets();
+  EXPECT_EQ(assets.get(), &BUILT_IN_ASSETS);
+  EXPECT_EQ(assets.use_count(), 0);
+  EXPECT_EQ(assets->get("/main.js"), BUILT_IN_ASSETS.get("/main.js"));
+}
+
 TEST(BuiltInAssets, TheGlobalHashIsTheHashOfTheDecodedScript) {
   auto script = BUILT_IN_ASSETS.get("/main.js");
   ASSERT_TRUE(script.has_value());
