@@ -31,7 +31,7 @@ class BuiltInAssets final : public Assets {
                           std::span<const std::string_view> script_hashes) noexcept
       : entries_(entries), script_hashes_(script_hashes) {}
 
-  void setup() override;
+  void setup() const override;
   std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override;
   void iterate(
       const std::function<void(std::string_view path, std::span<const std::uint8_t> stored)>& visit)

@@ -9,7 +9,7 @@
 
 namespace hostkit {
 
-void BuiltInAssets::setup() {}
+void BuiltInAssets::setup() const {}
 
 std::optional<std::vector<std::uint8_t>> BuiltInAssets::get(std::string_view path) const {
   auto entry = std::ranges::find(entries_, path, &BuiltInAsset::path);
