@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "access/grants.hpp"
+#include "access/manifests.hpp"
 #include "build_config.hpp"
 #include "built_in_assets_data.hpp"
 #include "default_window_icon.hpp"
@@ -112,7 +114,10 @@ hostkit::AppBuilder assemble_builder() {
 hostkit::BuiltInContext build_context() {
   hostkit::AppSettings settings = app_settings();
   hostkit::AppIdentity identity = app_identity();
-  auto authority = hostkit::new_command_authority({}, {});
+  hostkit::AccessManifests manifests = build_access_manifests();
+  hostkit::CommandGrants grants = parsed_or_stop(build_command_grants(build::MAKER_HOST));
+  auto authority =
+      hostkit::new_command_authority(std::move(manifests), form_access_tables(std::move(grants)));
   return hostkit::BuiltInContext{
       .settings = std::move(settings),
       .identity = std::move(identity),
