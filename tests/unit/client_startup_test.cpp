@@ -3,6 +3,7 @@
 #include "app_fixture.hpp"
 #include "build_config.hpp"
 #include "core/app_state.hpp"
+#include "hostkit/page_scripts.hpp"
 #include "lib.hpp"
 
 namespace {
@@ -93,6 +94,18 @@ TEST_F(ClientWindow, IsCreatedHiddenAt600By430LogicalPixels) {
     EXPECT_EQ(main->profile_dir,
               data_dir() / (std::string("qvrn.") + quorvane::build::MAKER_DOMAIN));
   }
+}
+
+TEST_F(ClientWindow, EveryPageGetsThePageApiThenThePluginScripts) {
+  auto builder = hostkit::set_setup_hook(quorvane::assemble_builder(), nullptr);
+  std::string key = builder.invoke_key();
+  ASSERT_TRUE(headless::start_app(std::move(builder), quorvane::build_context()));
+  const auto& scripts = headless::window("main")->view.page_scripts;
+  ASSERT_EQ(scripts.size(), 6u);
+  EXPECT_NE(scripts[0].find("__HOSTKIT_INTERNALS__"), std::string::npos);
+  EXPECT_NE(scripts[0].find("\"" + key + "\""), std::string::npos) << "the run's invoke key";
+  auto plugins = hostkit::plugin_page_scripts();
+  EXPECT_TRUE(std::equal(scripts.begin() + 1, scripts.end(), plugins.begin(), plugins.end()));
 }
 
 TEST_F(ClientWindow, NoShortcutPluginBeforeTheFirstGamePage) {

@@ -7,6 +7,7 @@
 #include "core/dispatch.hpp"
 #include "desktop_state.hpp"
 #include "hostkit_headless/message_boxes.hpp"
+#include "hostkit_headless/shortcuts.hpp"
 
 namespace hostkit::headless {
 
@@ -92,6 +93,7 @@ void reset() {
     state.quit_requested = false;
   }
   forget_message_boxes();
+  forget_hot_keys();
   core::reset_dispatch();
 }
 
