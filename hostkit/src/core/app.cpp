@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/app_runtime.hpp"
+#include "core/bridge.hpp"
 #include "core/dispatch.hpp"
 #include "core/fatal_stop.hpp"
 #include "core/page_api.hpp"
@@ -107,6 +108,7 @@ Result<std::shared_ptr<AppState>> build_app(AppBuilder builder, BuiltInContext c
   app->page_load_hook = builder.page_load_hook();
   app->command_handler = builder.command_handler();
   app->invoke_key = builder.invoke_key();
+  app->command_groups = core_command_groups();
   {
     std::lock_guard lock(current_mutex);
     current = app;
