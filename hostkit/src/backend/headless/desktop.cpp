@@ -6,6 +6,8 @@
 #include "core/app_runtime.hpp"
 #include "core/dispatch.hpp"
 #include "desktop_state.hpp"
+#include "hostkit_headless/message_boxes.hpp"
+#include "hostkit_headless/shortcuts.hpp"
 
 namespace hostkit::headless {
 
@@ -90,6 +92,8 @@ void reset() {
     state.idle_steps.clear();
     state.quit_requested = false;
   }
+  forget_message_boxes();
+  forget_hot_keys();
   core::reset_dispatch();
 }
 

@@ -1,7 +1,18 @@
 #include "hostkit/plugin.hpp"
+#include "core/app_state.hpp"
+#include "hostkit/message_box.hpp"
 
 namespace hostkit {
 
-AppPlugin new_dialog_plugin() { return AppPlugin{.name = "dialog"}; }
+AppPlugin new_dialog_plugin() {
+  return AppPlugin{
+      .name = "dialog",
+      .on_register = [](const AppRef& app) -> Result<void> {
+        core::provide_service(*app.state(),
+                              std::make_shared<DialogService>(app_identity(app).name));
+        return {};
+      },
+  };
+}
 
 }  // namespace hostkit

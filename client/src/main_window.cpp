@@ -1,0 +1,13 @@
+#include "main_window.hpp"
+
+#include "hostkit/fatal.hpp"
+
+namespace quorvane {
+
+hostkit::AppWindow find_main_window(const hostkit::AppRef& app) {
+  auto window = hostkit::find_window(app, "main");
+  if (!window) hostkit::fatal_stop("window main not found");
+  return *window;
+}
+
+}  // namespace quorvane

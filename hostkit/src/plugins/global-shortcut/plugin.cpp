@@ -1,0 +1,231 @@
+// The plugin "global-shortcut": registers key chords as hot keys and reports them.
+#include <fmt/format.h>
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "backend/shortcuts.hpp"
+#include "core/app_state.hpp"
+#include "core/command_json.hpp"
+#include "core/dispatch.hpp"
+#include "core/fatal_stop.hpp"
+#include "hostkit/shortcut.hpp"
+
+namespace hostkit {
+namespace {
+
+using SharedHandler = std::shared_ptr<const ChordHandler>;
+
+// The hot keys an application holds, with the handler of each, and which of them pages
+// registered (and so may release again).
+struct HotKeys {
+  std::mutex mutex;
+  std::vector<std::pair<KeyChord, SharedHandler>> held;
+  std::vector<std::pair<KeyChord, std::shared_ptr<core::WindowState>>> page_owned;
+};
+
+std::shared_ptr<HotKeys> hot_keys_of(core::AppState& app) {
+  // Plugins join on the loop thread only, so finding and providing cannot race.
+  auto hot_keys = core::find_service<HotKeys>(app);
+  if (!hot_keys) {
+    hot_keys = std::make_shared<HotKeys>();
+    core::provide_service(app, hot_keys);
+  }
+  return hot_keys;
+}
+
+SharedHandler handler_of(core::AppState& app, const KeyChord& chord) {
+  auto hot_keys = core::find_service<HotKeys>(app);
+  if (!hot_keys) return nullptr;
+  std::lock_guard lock(hot_keys->mutex);
+  for (const auto& [held, handler] : hot_keys->held) {
+    if (held == chord) return handler;
+  }
+  return nullptr;
+}
+
+Result<void> register_chords(const AppRef& app, const ShortcutSetup& setup) {
+  std::vector<KeyChord> taken;
+  for (const KeyChord& chord : setup.chords) {
+    auto registered = backend::register_hot_key(chord);
+    if (!registered) {
+      for (const KeyChord& earlier : taken) backend::unregister_hot_key(earlier);
+      return platform_error(fmt::format("cannot register the shortcut {}: {}",
+                                        key_chord_text(chord), error_text(registered.error())));
+    }
+    taken.push_back(chord);
+  }
+  auto handler = std::make_shared<const ChordHandler>(setup.handler);
+  auto hot_keys = hot_keys_of(*app.state());
+  std::lock_guard lock(hot_keys->mutex);
+  for (const KeyChord& chord : taken) hot_keys->held.emplace_back(chord, handler);
+  return {};
+}
+
+// The release is reported from a thread of its own, which waits for the keys to go up.
+void report_release(const AppRef& app, const KeyChord& chord, const SharedHandler& handler) {
+  try {
+    std::thread([app, chord, handler] {
+      core::name_current_thread("hostkit-hotkey");
+      backend::wait_for_hot_key_release(chord);
+      try {
+        (*handler)(app, chord, KeyPhase::released);
+      } catch (const core::FatalStop&) {
+        // The handler is engine-called: a fatal stop inside it ends the process at once.
+        std::abort();
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to wait on: this press goes without its release report.
+  }
+}
+
+bool is_held(HotKeys& hot_keys, const KeyChord& chord) {
+  std::lock_guard lock(hot_keys.mutex);
+  return std::ranges::any_of(hot_keys.held, [&](const auto& held) { return held.first == chord; });
+}
+
+std::expected<std::vector<std::string>, std::string> shortcut_texts(const CommandPayload& args) {
+  auto list = core::json_arg(args, "shortcuts");
+  if (!list) return std::unexpected(list.error());
+  if (!list->is_array()) return std::unexpected("key shortcuts must be a list");
+  std::vector<std::string> texts;
+  for (const auto& item : *list) {
+    if (!item.is_string()) return std::unexpected("key shortcuts must hold strings");
+    texts.push_back(item.get<std::string>());
+  }
+  return texts;
+}
+
+// A page's shortcut reports each press and release to the page's callback, as data.
+ChordHandler page_handler(const AppWindow& window, std::uint64_t callback) {
+  return [view = window_page_view(window), callback](const AppRef&, const KeyChord& chord,
+                                                     KeyPhase phase) {
+    nlohmann::json report = {{"shortcut", key_chord_text(chord)},
+                             {"state", phase == KeyPhase::pressed ? "Pressed" : "Released"}};
+    std::string script =
+        fmt::format("window.__HOSTKIT_INTERNALS__.runCallback({}, {});", callback, report.dump());
+    (void)run_page_script(view, std::move(script));  // a page that has gone misses it
+  };
+}
+
+CommandAnswer register_for_page(HotKeys& hot_keys, const PluginCommandCall& call) {
+  auto texts = shortcut_texts(call.args);
+  if (!texts) return std::unexpected(texts.error());
+  auto handler_id = core::number_arg(call.args, "handler");
+  if (!handler_id) return std::unexpected(handler_id.error());
+  if (*handler_id < 0 ||
+      *handler_id != static_cast<double>(static_cast<std::uint64_t>(*handler_id))) {
+    return std::unexpected("key handler must be a callback id");
+  }
+  std::vector<KeyChord> chords;
+  for (const std::string& text : *texts) {
+    auto chord = parse_key_chord(text);
+    if (!chord) return std::unexpected(error_text(chord.error()));
+    if (is_held(hot_keys, *chord)) {
+      return std::unexpected(fmt::format("the shortcut {} is already registered", text));
+    }
+    chords.push_back(*chord);
+  }
+  ShortcutSetup setup{
+      .chords = chords,
+      .handler = page_handler(call.window, static_cast<std::uint64_t>(*handler_id))};
+  auto registered = register_chords(call.app, setup);
+  if (!registered) return std::unexpected(error_text(registered.error()));
+  std::lock_guard lock(hot_keys.mutex);
+  for (const KeyChord& chord : chords) hot_keys.page_owned.emplace_back(chord, call.window.state());
+  return nlohmann::json(nullptr);
+}
+
+CommandAnswer unregister_for_page(HotKeys& hot_keys, const PluginCommandCall& call) {
+  auto texts = shortcut_texts(call.args);
+  if (!texts) return std::unexpected(texts.error());
+  std::vector<KeyChord> chords;
+  std::lock_guard lock(hot_keys.mutex);
+  for (const std::string& text : *texts) {
+    auto chord = parse_key_chord(text);
+    if (!chord) return std::unexpected(error_text(chord.error()));
+    bool owned = std::ranges::any_of(hot_keys.page_owned, [&](const auto& entry) {
+      return entry.first == *chord && entry.second == call.window.state();
+    });
+    // The application's own shortcuts stay out of a page's reach.
+    if (!owned)
+      return std::unexpected(fmt::format("the shortcut {} was not registered here", text));
+    chords.push_back(*chord);
+  }
+  for (const KeyChord& chord : chords) {
+    backend::unregister_hot_key(chord);
+    std::erase_if(hot_keys.held, [&](const auto& held) { return held.first == chord; });
+    std::erase_if(hot_keys.page_owned, [&](const auto& entry) { return entry.first == chord; });
+  }
+  return nlohmann::json(nullptr);
+}
+
+bool answer_page_command(PluginCommandCall& call) {
+  auto hot_keys = hot_keys_of(*call.app.state());
+  if (call.command == "register") {
+    call.reply.send(register_for_page(*hot_keys, call));
+  } else if (call.command == "unregister") {
+    call.reply.send(unregister_for_page(*hot_keys, call));
+  } else if (call.command == "is_registered") {
+    auto text = core::text_arg(call.args, "shortcut");
+    auto chord = text ? parse_key_chord(*text) : std::unexpected(PlatformError{text.error()});
+    if (!chord) {
+      call.reply.send(std::unexpected(error_text(chord.error())));
+    } else {
+      call.reply.send(nlohmann::json(is_held(*hot_keys, *chord)));
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ShortcutSetup new_shortcut_setup() { return ShortcutSetup{}; }
+
+Result<ShortcutSetup> add_key_chords(ShortcutSetup setup, std::span<const std::string_view> texts) {
+  for (std::string_view text : texts) {
+    auto chord = parse_key_chord(text);
+    if (!chord) return std::unexpected(chord.error());
+    setup.chords.push_back(*chord);
+  }
+  return setup;
+}
+
+ShortcutSetup set_chord_handler(ShortcutSetup setup, ChordHandler handler) {
+  setup.handler = std::move(handler);
+  return setup;
+}
+
+AppPlugin build_shortcut_plugin(ShortcutSetup setup) {
+  return AppPlugin{
+      .name = "global-shortcut",
+      .on_register =
+          [setup = std::move(setup)](const AppRef& app) { return register_chords(app, setup); },
+      .on_command = answer_page_command,
+  };
+}
+
+namespace backend::events {
+
+void hot_key_pressed(const KeyChord& chord) {
+  assert(core::on_loop_thread());
+  auto app = core::current_app();
+  if (!app) return;
+  SharedHandler handler = handler_of(*app, chord);
+  if (!handler || !*handler) return;
+  core::deliver(core::CallbackKind::engine_called, [app, chord, handler] {
+    AppRef handle(app);
+    (*handler)(handle, chord, KeyPhase::pressed);
+    report_release(handle, chord, handler);
+  });
+}
+
+}  // namespace backend::events
+}  // namespace hostkit
