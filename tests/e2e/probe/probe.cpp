@@ -39,7 +39,7 @@ void say(const std::string& line) {
 // scheme serves. The module reports to the address given after "#" in the page address.
 class ProbeAssets : public hostkit::Assets {
  public:
-  void setup() override {}
+  void setup() const override {}
   std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
     for (const auto& [stored_path, text] : FILES) {
       if (path == stored_path) return std::vector<std::uint8_t>(text.begin(), text.end());

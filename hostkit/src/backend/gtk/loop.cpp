@@ -62,4 +62,7 @@ std::string local_address() { return gtk::LOCAL_ADDRESS; }
 
 std::vector<std::string> custom_protocols() { return gtk::registered_schemes(); }
 
+// This backend carries no command-bridge transport: pages get no native commands.
+std::string transport_script() { return {}; }
+
 }  // namespace hostkit::backend

@@ -4,7 +4,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "backend/backend.hpp"
 
@@ -43,11 +48,46 @@ struct WindowRecord {
 // The record of a live window, or nullptr.
 WindowRecord* find_record(backend::WindowId id);
 
+// The answer of an operation on a window: its value, or its own Result as it is.
+template <class T>
+struct Answer {
+  using type = Result<T>;
+};
+template <class T>
+struct Answer<Result<T>> {
+  using type = Result<T>;
+};
+
+// Runs an operation on the record of a live window; a window that is gone is an error.
+template <class Operation>
+auto with_record(backend::WindowId id, Operation&& operation) ->
+    typename Answer<std::invoke_result_t<Operation, WindowRecord&>>::type {
+  WindowRecord* record = find_record(id);
+  if (!record) return platform_error(fmt::format("window {} does not exist", id));
+  if constexpr (std::is_void_v<std::invoke_result_t<Operation, WindowRecord&>>) {
+    operation(*record);
+    return {};
+  } else {
+    return operation(*record);
+  }
+}
+
 // The web view of a new window, set up from the creation settings; the window holds it.
 Result<WebKitWebView*> create_web_view(WindowRecord& record,
                                        const backend::WindowCreation& creation);
 
 // The scale factor of the window's monitor (physical pixels per logical pixel).
 int window_scale(const WindowRecord& record);
+
+// GDK measures in logical pixels; hostkit in physical ones (logical x scale factor).
+inline std::int32_t physical(int logical, int scale) { return logical * scale; }
+inline std::uint32_t physical_length(int logical, int scale) {
+  return static_cast<std::uint32_t>(std::max(logical, 0) * scale);
+}
+
+// The window's GdkWindow, realized if need be: the geometry queries need it while hidden.
+GdkWindow* realized_gdk_window(const WindowRecord& record);
+
+Monitor monitor_description(GdkMonitor* monitor);
 
 }  // namespace hostkit::gtk

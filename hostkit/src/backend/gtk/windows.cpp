@@ -30,42 +30,7 @@ constexpr KeyChord RELOAD_KEYS[] = {
     {GDK_KEY_F5, 0},
 };
 
-// The answer of an operation on a window: its value, or its own Result as it is.
-template <class T>
-struct Answer {
-  using type = Result<T>;
-};
-template <class T>
-struct Answer<Result<T>> {
-  using type = Result<T>;
-};
-
-template <class Operation>
-auto with_record(backend::WindowId id, Operation&& operation) ->
-    typename Answer<std::invoke_result_t<Operation, WindowRecord&>>::type {
-  WindowRecord* record = find_record(id);
-  if (!record) return platform_error(fmt::format("window {} does not exist", id));
-  if constexpr (std::is_void_v<std::invoke_result_t<Operation, WindowRecord&>>) {
-    operation(*record);
-    return {};
-  } else {
-    return operation(*record);
-  }
-}
-
 GtkWidget* widget_of(const WindowRecord& record) { return GTK_WIDGET(record.window); }
-
-std::int32_t physical(int logical, int scale) { return logical * scale; }
-
-std::uint32_t physical_length(int logical, int scale) {
-  return static_cast<std::uint32_t>(std::max(logical, 0) * scale);
-}
-
-// A realized window has a GdkWindow, which the geometry queries need even while hidden.
-GdkWindow* gdk_window_of(const WindowRecord& record) {
-  gtk_widget_realize(widget_of(record));
-  return gtk_widget_get_window(widget_of(record));
-}
 
 // The window-manager functions the window offers; GTK itself knows only "deletable".
 void apply_functions(const WindowRecord& record) {
@@ -235,6 +200,22 @@ int window_scale(const WindowRecord& record) {
   return gtk_widget_get_scale_factor(widget_of(record));
 }
 
+GdkWindow* realized_gdk_window(const WindowRecord& record) {
+  gtk_widget_realize(widget_of(record));
+  return gtk_widget_get_window(widget_of(record));
+}
+
+Monitor monitor_description(GdkMonitor* monitor) {
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  int scale = gdk_monitor_get_scale_factor(monitor);
+  const char* model = gdk_monitor_get_model(monitor);
+  return Monitor{.name = model ? model : "",
+                 .position = {physical(area.x, scale), physical(area.y, scale)},
+                 .size = {physical_length(area.width, scale), physical_length(area.height, scale)},
+                 .scale_factor = static_cast<double>(scale)};
+}
+
 }  // namespace hostkit::gtk
 
 namespace hostkit::backend {
@@ -384,24 +365,17 @@ Result<void> set_window_position(WindowId id, PhysicalPosition position) {
 Result<Monitor> monitor_of_window(WindowId id) {
   return gtk::with_record(id, [](WindowRecord& record) -> Result<Monitor> {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(record.window));
-    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gtk::gdk_window_of(record));
+    GdkMonitor* monitor =
+        gdk_display_get_monitor_at_window(display, gtk::realized_gdk_window(record));
     if (!monitor) return platform_error("the window is on no monitor");
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor, &area);
-    int scale = gdk_monitor_get_scale_factor(monitor);
-    const char* model = gdk_monitor_get_model(monitor);
-    return Monitor{
-        .name = model ? model : "",
-        .position = {gtk::physical(area.x, scale), gtk::physical(area.y, scale)},
-        .size = {gtk::physical_length(area.width, scale), gtk::physical_length(area.height, scale)},
-        .scale_factor = static_cast<double>(scale)};
+    return gtk::monitor_description(monitor);
   });
 }
 
 Result<PhysicalSize> window_outer_size(WindowId id) {
   return gtk::with_record(id, [](WindowRecord& record) {
     GdkRectangle frame;
-    gdk_window_get_frame_extents(gtk::gdk_window_of(record), &frame);
+    gdk_window_get_frame_extents(gtk::realized_gdk_window(record), &frame);
     int scale = gtk::window_scale(record);
     return PhysicalSize{gtk::physical_length(frame.width, scale),
                         gtk::physical_length(frame.height, scale)};

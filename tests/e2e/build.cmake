@@ -1,8 +1,9 @@
-# Builds the client and the backend probe for the end-to-end tests: QUORVANE_HOST is the
-# local game host on loopback, and the web engine trusts that host's certificate, which is
-# made here on first use (a test-only key that never leaves the build tree).
-#   cmake -DSOURCE_DIR=… -DBUILD_DIR=… -DPORT=… [-DGENERATOR=…] [-DBUILD_TYPE=…] [-DWERROR=…]
-#         -P build_client.cmake
+# Builds one program (TARGET: hostkit_probe or quorvane) in the end-to-end build tree, where
+# QUORVANE_HOST is the local game host on loopback and the web engine trusts that host's
+# certificate, which is made here on first use (a test-only key that never leaves the build
+# tree).
+#   cmake -DSOURCE_DIR=… -DBUILD_DIR=… -DPORT=… -DTARGET=… [-DGENERATOR=…] [-DWERROR=…]
+#         -P build.cmake
 set(certificate_dir ${BUILD_DIR}/certificate)
 set(certificate ${certificate_dir}/localhost.pem)
 set(key ${certificate_dir}/localhost-key.pem)
@@ -22,26 +23,24 @@ endif()
 if(NOT GENERATOR)
   set(GENERATOR Ninja)
 endif()
-if(NOT BUILD_TYPE)
-  set(BUILD_TYPE RelWithDebInfo)
-endif()
 if(NOT WERROR)
   set(WERROR OFF)
 endif()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR} -G ${GENERATOR}
-    -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DQUORVANE_WERROR=${WERROR} -DQUORVANE_TESTS=OFF
+    # No optimisation and no debug information: the quickest build, with assertions on.
+    -DCMAKE_BUILD_TYPE= -DQUORVANE_WERROR=${WERROR} -DQUORVANE_TESTS=OFF
     -DHOSTKIT_BACKEND=gtk -DQUORVANE_HOST=localhost:${PORT}
     -DQUORVANE_TEST_CERTIFICATE=${certificate}
   RESULT_VARIABLE configured)
 if(NOT configured EQUAL 0)
-  message(FATAL_ERROR "configuring the end-to-end client build failed")
+  message(FATAL_ERROR "configuring the end-to-end build failed")
 endif()
 
 execute_process(
-  COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target quorvane hostkit_probe
+  COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET}
   RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
-  message(FATAL_ERROR "building the end-to-end client failed")
+  message(FATAL_ERROR "building ${TARGET} for the end-to-end tests failed")
 endif()
