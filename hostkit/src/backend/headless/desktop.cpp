@@ -6,7 +6,9 @@
 #include "core/app_runtime.hpp"
 #include "core/dispatch.hpp"
 #include "desktop_state.hpp"
+#include "hostkit_headless/launches.hpp"
 #include "hostkit_headless/message_boxes.hpp"
+#include "hostkit_headless/tray.hpp"
 
 namespace hostkit::headless {
 
@@ -92,6 +94,8 @@ void reset() {
     state.quit_requested = false;
   }
   forget_message_boxes();
+  forget_trays();
+  forget_launches();
   core::reset_dispatch();
 }
 

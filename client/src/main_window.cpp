@@ -1,0 +1,13 @@
+#include "main_window.hpp"
+
+#include "hostkit/fatal.hpp"
+
+namespace quorvane {
+
+hostkit::AppWindow find_main_window(const hostkit::AppRef& app, std::source_location where) {
+  auto window = hostkit::find_window(app, MAIN_WINDOW_LABEL);
+  if (!window) hostkit::fatal_stop("window \"main\" does not exist", where);
+  return *window;
+}
+
+}  // namespace quorvane
