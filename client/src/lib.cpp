@@ -2,9 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "access/grants.hpp"
+#include "access/manifests.hpp"
 #include "build_config.hpp"
+#include "built_in_assets_data.hpp"
 #include "default_window_icon.hpp"
+#include "hostkit/command_args.hpp"
 #include "hostkit/fatal.hpp"
+#include "hostkit/page_scripts.hpp"
 #include "page_load.hpp"
 #include "setup.hpp"
 #include "window_event.hpp"
@@ -16,6 +21,7 @@ constexpr char PRODUCT_NAME[] = "Quorvane";
 constexpr char VERSION_TEXT[] = "1.2.5";
 constexpr char SHORT_NAME[] = "qvrn";
 constexpr char START_PATH[] = "/qvrn/client/login.php";
+constexpr char GREET[] = "greet";
 
 // A built-in text that does not parse is a defect of the build itself.
 template <class T>
@@ -108,17 +114,32 @@ hostkit::AppBuilder assemble_builder() {
 hostkit::BuiltInContext build_context() {
   hostkit::AppSettings settings = app_settings();
   hostkit::AppIdentity identity = app_identity();
-  auto authority = hostkit::new_command_authority({}, {});
+  hostkit::AccessManifests manifests = build_access_manifests();
+  hostkit::CommandGrants grants = parsed_or_stop(build_command_grants(build::MAKER_HOST));
+  auto authority =
+      hostkit::new_command_authority(std::move(manifests), form_access_tables(std::move(grants)));
   return hostkit::BuiltInContext{
       .settings = std::move(settings),
       .identity = std::move(identity),
-      .assets = nullptr,
+      .assets = make_built_in_assets(),
       .default_window_icon = default_window_icon(),
       .app_icon = std::nullopt,
       .tray_icon = std::nullopt,
       .authority = std::move(authority),
-      .plugin_page_scripts = {},
+      .plugin_page_scripts = {hostkit::plugin_page_scripts().begin(),
+                              hostkit::plugin_page_scripts().end()},
   };
+}
+
+bool handle_command(hostkit::CommandCall call) {
+  if (hostkit::command_name(call) != GREET) return false;
+  auto name = hostkit::read_command_arg(call, GREET, "name");
+  if (!name) {
+    hostkit::reply_result(call, std::unexpected(name.error()));
+  } else {
+    hostkit::reply_value(call, hostkit::format_text("{}", *name));
+  }
+  return true;
 }
 
 void run() {

@@ -4,9 +4,9 @@
 
 namespace quorvane {
 
-hostkit::AppWindow find_main_window(const hostkit::AppRef& app, std::source_location where) {
+hostkit::AppWindow find_main_window(const hostkit::AppRef& app) {
   auto window = hostkit::find_window(app, MAIN_WINDOW_LABEL);
-  if (!window) hostkit::fatal_stop("window \"main\" does not exist", where);
+  if (!window) hostkit::fatal_stop("window main not found");
   return *window;
 }
 

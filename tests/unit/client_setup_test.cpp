@@ -107,7 +107,7 @@ struct StartFailure {
 const StartFailure START_FAILURES[] = {
     {"main_absent", nullptr,
      [](hostkit::BuiltInContext& context) { context.settings.windows[0].label = "other"; },
-     "client/src/setup.cpp", "window \"main\" does not exist", false},
+     "client/src/main_window.cpp", "window main not found", false},
     {"plain_entry_fails", "create_menu_entry", nullptr, "", "Failed to setup app: cannot make it",
      true},
     {"toggle_entry_fails", "create_toggle_menu_entry", nullptr, "",

@@ -143,7 +143,7 @@ TEST(ClientTrayWithoutMain, EntriesThatNeedTheWindowStop) {
     headless::reset();
     auto app = start_without_main();
     test_support::expect_fatal_stop([&] { headless::choose_menu_entry("tray", id); },
-                                    {"client/src/tray.cpp", "window \"main\" does not exist"});
+                                    {"client/src/main_window.cpp", "window main not found"});
   }
 }
 

@@ -1,5 +1,4 @@
-// Applications on the headless desktop for tests: a bare one for the framework's own
-// facilities, and the client as its start-up assembles it.
+// Starting applications on the headless desktop, and expecting fatal stops of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,20 +13,6 @@
 #include "stderr_capture.hpp"
 
 namespace test_support {
-
-// One hidden window "main" of 600 x 430 on a built-in page; no icon, no plugins.
-inline hostkit::BuiltInContext bare_context() {
-  hostkit::BuiltInContext context;
-  context.settings.product_name = "Bare";
-  context.settings.identifier = "bare.hostkit.test";
-  context.settings.windows.push_back(hostkit::WindowSettings{.label = "main",
-                                                             .start_url = hostkit::BuiltInPath{"/"},
-                                                             .width = 600,
-                                                             .height = 430,
-                                                             .visible = false});
-  context.identity.name = "Bare";
-  return context;
-}
 
 // Starts the application on the headless desktop, which keeps profiles in the test's
 // temporary folder, and runs what its start posted.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app_fixture.hpp"
 #include "headless_app.hpp"
 #include "hostkit/fatal.hpp"
 #include "hostkit/tray.hpp"
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 struct NativeView : ::testing::Test {
   void SetUp() override {
     headless::reset();
-    app = test_support::start(hostkit::new_app_builder(), test_support::bare_context());
+    app = test_support::start(hostkit::new_app_builder(), test::minimal_context());
     view = hostkit::window_page_view(*hostkit::find_window(*app, "main"));
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.hpp"
 #include "headless_app.hpp"
 #include "hostkit/fatal.hpp"
 #include "hostkit_headless/desktop.hpp"
@@ -22,7 +23,7 @@ struct TrayFacility : ::testing::Test {
   void SetUp() override {
     headless::reset();
     log.clear();
-    app = test_support::start(hostkit::new_app_builder(), test_support::bare_context());
+    app = test_support::start(hostkit::new_app_builder(), test::minimal_context());
   }
 
   hostkit::MenuEntry entry(std::string id) {

@@ -22,7 +22,8 @@ struct AssetHashes {
 class Assets {
  public:
   virtual ~Assets() = default;
-  virtual void setup() = 0;
+  // Called once when the application is built.
+  virtual void setup() const = 0;
   // The decoded bytes of the asset stored under exactly this path, or nothing.
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view path) const = 0;
   // Visits every stored entry: its path and its stored (encoded) bytes.

@@ -7,6 +7,7 @@
 // engine-called callback, the end of the task on the async run time.
 #pragma once
 
+#include <functional>
 #include <source_location>
 #include <string_view>
 
@@ -25,6 +26,6 @@ std::string_view current_thread_name();
 // Runs the program entry on the calling thread, which becomes the thread "main", and
 // turns its outcome into the process's exit status: 0 when it returns, 101 when a fatal
 // stop unwinds out of it.
-int run_program(void (*entry)());
+int run_program(const std::function<void()>& entry);
 
 }  // namespace hostkit

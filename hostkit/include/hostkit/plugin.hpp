@@ -6,11 +6,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostkit/access.hpp"
+#include "hostkit/command.hpp"
 #include "hostkit/error.hpp"
 
 namespace hostkit {
 
 class AppRef;
+class AppWindow;
+
+// A command call that reached a plugin (or one of the framework's command groups).
+struct PluginCommandCall {
+  const AppRef& app;
+  // The window of the calling web view.
+  const AppWindow& window;
+  // The command name without "plugin:" and the group.
+  std::string command;
+  CommandPayload args;
+  CommandReply reply;
+  // The grants that let the call through (empty for commands outside the tables).
+  std::vector<CommandGrant> grants;
+};
 
 struct AppPlugin {
   std::string name;
@@ -18,6 +34,8 @@ struct AppPlugin {
   nlohmann::json default_settings = nlohmann::json::object();
   // Runs when the plugin joins an application (at start or through register_plugin).
   std::function<Result<void>(const AppRef&)> on_register;
+  // Answers the plugin's commands; false when the command is not one of them.
+  std::function<bool(PluginCommandCall&)> on_command;
   // Runs once when the application exits normally.
   std::function<void(const AppRef&)> on_exit;
 };

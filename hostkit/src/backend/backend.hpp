@@ -49,6 +49,9 @@ std::filesystem::path user_data_dir();
 std::string local_address();
 // The custom protocols registered with the web views (their names).
 std::vector<std::string> custom_protocols();
+// The backend's page script that sets __HOSTKIT_INTERNALS__.transport; it runs after the
+// page API and before the plugins' scripts. Empty where the backend runs no pages.
+std::string transport_script();
 
 // ----- windows and web views -----------------------------------------------------------
 

@@ -6,8 +6,10 @@
 #include <system_error>
 
 #include "core/app_runtime.hpp"
+#include "core/bridge.hpp"
 #include "core/dispatch.hpp"
 #include "core/fatal_stop.hpp"
+#include "core/page_api.hpp"
 #include "hostkit/fatal.hpp"
 
 namespace hostkit {
@@ -36,8 +38,12 @@ Result<std::filesystem::path> make_profile_dir(const AppSettings& settings) {
   return dir;
 }
 
+// Every page runs the page API first, then the backend's transport, then the plugins'.
 std::vector<std::string> page_scripts(const AppState& app) {
-  std::vector<std::string> scripts;
+  std::vector<std::string> scripts{render_page_api_script(app.invoke_key)};
+  if (std::string transport = backend::transport_script(); !transport.empty()) {
+    scripts.push_back(std::move(transport));
+  }
   for (std::string_view script : app.context.plugin_page_scripts) scripts.emplace_back(script);
   return scripts;
 }
@@ -94,6 +100,7 @@ Result<std::shared_ptr<AppState>> build_app(AppBuilder builder, BuiltInContext c
       backend::LoopStart{.identifier = context.settings.identifier, .assets = context.assets});
   if (!initialized) return std::unexpected(initialized.error());
 
+  if (context.assets) context.assets->setup();
   auto app = std::make_shared<AppState>();
   app->context = std::move(context);
   app->setup_hook = builder.setup_hook();
@@ -101,6 +108,7 @@ Result<std::shared_ptr<AppState>> build_app(AppBuilder builder, BuiltInContext c
   app->page_load_hook = builder.page_load_hook();
   app->command_handler = builder.command_handler();
   app->invoke_key = builder.invoke_key();
+  app->command_groups = core_command_groups();
   {
     std::lock_guard lock(current_mutex);
     current = app;

@@ -34,6 +34,8 @@ struct AppState {
 
   mutable std::mutex mutex;  // guards everything below
   std::vector<AppPlugin> plugins;
+  // The framework's own command groups ("app", "window", …), dispatched like plugins.
+  std::vector<AppPlugin> command_groups;
   std::vector<std::shared_ptr<WindowState>> windows;  // in creation order
   std::map<std::type_index, std::shared_ptr<void>> services;
   // Clean-up that facilities register for a normal exit (e.g. removing tray icons).

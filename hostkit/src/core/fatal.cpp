@@ -44,7 +44,7 @@ void fatal_stop(std::string_view message, std::source_location where) {
   throw core::FatalStop{};
 }
 
-int run_program(void (*entry)()) {
+int run_program(const std::function<void()>& entry) {
   core::name_current_thread("main");
   try {
     entry();

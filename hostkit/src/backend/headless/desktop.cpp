@@ -8,6 +8,7 @@
 #include "desktop_state.hpp"
 #include "hostkit_headless/launches.hpp"
 #include "hostkit_headless/message_boxes.hpp"
+#include "hostkit_headless/shortcuts.hpp"
 #include "hostkit_headless/tray.hpp"
 
 namespace hostkit::headless {
@@ -94,6 +95,7 @@ void reset() {
     state.quit_requested = false;
   }
   forget_message_boxes();
+  forget_hot_keys();
   forget_trays();
   forget_launches();
   core::reset_dispatch();

@@ -18,6 +18,7 @@ struct Desktop {
   std::recursive_mutex mutex;
   std::vector<Monitor> monitors;
   PhysicalSize frame_extent;
+  PhysicalPosition cursor;
   std::filesystem::path user_data_dir;
   std::map<std::string, std::string, std::less<>> failures;
   std::map<backend::WindowId, WindowRecord> windows;

@@ -55,4 +55,6 @@ std::string local_address() { return "http://hostkit.localhost/"; }
 
 std::vector<std::string> custom_protocols() { return {}; }
 
+std::string transport_script() { return {}; }
+
 }  // namespace hostkit::backend

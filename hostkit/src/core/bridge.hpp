@@ -1,0 +1,54 @@
+// The command bridge's transport-neutral core: a call as a backend hands it over, the
+// access rule, and the dispatch to a plugin, a framework command group or the
+// application's command handler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/app_state.hpp"
+#include "hostkit/command.hpp"
+
+namespace hostkit::core {
+
+// A call sent as an HTTP-style request: only its Origin header tells where it comes from.
+struct HttpRequestTransport {
+  std::optional<std::string> origin_header;
+};
+// A call sent as a posted message, with the full address of the calling document.
+struct PostedMessageTransport {
+  std::string document_address;
+};
+using CallTransport = std::variant<HttpRequestTransport, PostedMessageTransport>;
+
+struct BridgeCall {
+  std::string window_label;
+  std::string webview_label;
+  CallTransport transport;
+  std::string command;
+  CommandPayload payload;
+  std::uint32_t callback = 0;  // settles the page's promise with a value
+  std::uint32_t error = 0;     // settles it with an error
+  std::string invoke_key;
+};
+
+// The answer of one call: the callback id to settle and the value or error text.
+struct BridgeReply {
+  std::uint32_t callback_id = 0;
+  CommandAnswer answer;
+};
+
+// Applies the access rule and dispatches the call. `respond` is called exactly once,
+// possibly later and from another thread, except for a call with a wrong invoke key,
+// which is dropped unanswered. Runs on the loop thread.
+void handle_bridge_call(const std::shared_ptr<AppState>& app, BridgeCall call,
+                        std::function<void(BridgeReply)> respond);
+
+// The framework's own command groups, dispatched like plugins under their bare names.
+std::vector<AppPlugin> core_command_groups();
+
+}  // namespace hostkit::core

@@ -1,0 +1,48 @@
+// How calls travel from a page to the bridge, in the two transports every backend offers,
+// and how answers travel back. Backends only move these bytes; decoding is shared.
+//
+// HTTP-style request: POST <scheme>://localhost/<percent-encoded command key>, headers
+//   Hostkit-Invoke-Key, Hostkit-Callback, Hostkit-Error (decimal ids) and the engine's own
+//   Origin; body JSON (Content-Type application/json) or raw bytes (any other type).
+//   The answer is the response: status 200 with the value, 400 with the error text,
+//   Content-Type application/json.
+// Posted message: one JSON object {"cmd", "callback", "error", "key", "payload"} plus the
+//   address of the calling document, which the backend adds from outside the page's reach.
+#pragma once
+
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/bridge.hpp"
+
+namespace hostkit::core {
+
+// Calls larger than this are refused before they are decoded.
+inline constexpr std::size_t MAX_CALL_BYTES = 64 * 1024 * 1024;
+
+struct HttpCallRequest {
+  std::string method;
+  // The request path after the host, e.g. "/plugin%3Aapp%7Cname".
+  std::string path;
+  // Header names in lower case.
+  std::map<std::string, std::string, std::less<>> headers;
+  std::span<const std::uint8_t> body;
+};
+
+std::expected<BridgeCall, std::string> decode_http_call(const HttpCallRequest& request,
+                                                        std::string window_label,
+                                                        std::string webview_label);
+
+std::expected<BridgeCall, std::string> decode_posted_call(std::string_view message,
+                                                          std::string document_address,
+                                                          std::string window_label,
+                                                          std::string webview_label);
+
+// The script that settles the page's promise for a posted call's answer.
+std::string reply_script(const BridgeReply& reply);
+
+}  // namespace hostkit::core

@@ -1,0 +1,25 @@
+// JSON shapes shared by the framework's command groups, and argument readers.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "hostkit/command.hpp"
+#include "hostkit/window.hpp"
+
+namespace hostkit::core {
+
+nlohmann::json position_json(PhysicalPosition position);
+nlohmann::json size_json(PhysicalSize size);
+nlohmann::json monitor_json(const Monitor& monitor);
+
+// The named member of a JSON object payload; errors name the key and what was wrong.
+std::expected<std::string, std::string> text_arg(const CommandPayload& args, std::string_view key);
+std::expected<double, std::string> number_arg(const CommandPayload& args, std::string_view key);
+std::expected<nlohmann::json, std::string> json_arg(const CommandPayload& args,
+                                                    std::string_view key);
+
+}  // namespace hostkit::core

@@ -1,0 +1,129 @@
+// The framework command group "event": page-side events between web views. A page
+// listens with one of its callbacks; an emitted event runs that callback in each
+// listening view.
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "core/bridge.hpp"
+#include "core/command_json.hpp"
+#include "core/commands/command_groups.hpp"
+
+namespace hostkit::core {
+namespace {
+
+using nlohmann::json;
+
+struct Listener {
+  std::uint64_t id = 0;
+  std::string event;
+  std::shared_ptr<WindowState> view;  // the listening view's window
+  std::uint64_t handler = 0;          // the page's callback id
+};
+
+struct Listeners {
+  std::mutex mutex;
+  std::uint64_t next_id = 1;
+  std::vector<Listener> all;
+};
+
+// Event names stay plain so they read the same on both sides.
+bool valid_event_name(std::string_view name) {
+  return !name.empty() && std::ranges::all_of(name, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
+  });
+}
+
+std::expected<std::string, std::string> event_arg(const CommandPayload& args) {
+  auto name = text_arg(args, "event");
+  if (!name) return std::unexpected(name.error());
+  if (!valid_event_name(*name)) {
+    return std::unexpected("event names may hold only letters, digits and the characters - / : _");
+  }
+  return name;
+}
+
+std::expected<std::uint64_t, std::string> id_arg(const CommandPayload& args, std::string_view key) {
+  auto value = number_arg(args, key);
+  if (!value) return std::unexpected(value.error());
+  if (*value < 0 || *value != static_cast<double>(static_cast<std::uint64_t>(*value))) {
+    return std::unexpected(fmt::format("key {} must be a whole number", key));
+  }
+  return static_cast<std::uint64_t>(*value);
+}
+
+void deliver_event(Listeners& listeners, const std::string& event, const json& payload,
+                   const std::optional<std::string>& only_label) {
+  std::vector<Listener> targets;
+  {
+    std::lock_guard lock(listeners.mutex);
+    for (const Listener& listener : listeners.all) {
+      if (listener.event == event && (!only_label || listener.view->label == *only_label)) {
+        targets.push_back(listener);
+      }
+    }
+  }
+  for (const Listener& listener : targets) {
+    if (!listener.view->alive) continue;
+    json message = {{"event", event}, {"id", listener.id}, {"payload", payload}};
+    // Everything page-supplied enters the script as JSON, never as code.
+    std::string script = fmt::format("window.__HOSTKIT_INTERNALS__.runCallback({}, {});",
+                                     listener.handler, message.dump());
+    (void)backend::run_page_script(listener.view->id, script);  // a closing view misses it
+  }
+}
+
+CommandAnswer answer(Listeners& listeners, PluginCommandCall& call) {
+  auto event = event_arg(call.args);
+  if (!event) return std::unexpected(event.error());
+  if (call.command == "listen") {
+    auto handler = id_arg(call.args, "handler");
+    if (!handler) return std::unexpected(handler.error());
+    std::lock_guard lock(listeners.mutex);
+    std::uint64_t id = listeners.next_id++;
+    listeners.all.push_back(Listener{id, *event, call.window.state(), *handler});
+    return json(id);
+  }
+  if (call.command == "unlisten") {
+    auto id = id_arg(call.args, "eventId");
+    if (!id) return std::unexpected(id.error());
+    std::lock_guard lock(listeners.mutex);
+    std::erase_if(listeners.all, [&](const Listener& listener) {
+      return listener.id == *id && listener.event == *event && listener.view == call.window.state();
+    });
+    return json(nullptr);
+  }
+  json payload = nullptr;
+  if (const auto* object = std::get_if<json>(&call.args);
+      object != nullptr && object->is_object() && object->contains("payload")) {
+    payload = object->at("payload");
+  }
+  std::optional<std::string> only_label;
+  if (call.command == "emit_to") {
+    auto target = text_arg(call.args, "target");
+    if (!target) return std::unexpected(target.error());
+    only_label = *target;
+  }
+  deliver_event(listeners, *event, payload, only_label);
+  return json(nullptr);
+}
+
+}  // namespace
+
+AppPlugin event_command_group() {
+  auto listeners = std::make_shared<Listeners>();
+  return AppPlugin{
+      .name = "event",
+      .on_command =
+          [listeners](PluginCommandCall& call) {
+            static constexpr std::string_view commands[] = {"listen", "unlisten", "emit",
+                                                            "emit_to"};
+            if (std::ranges::find(commands, call.command) == std::end(commands)) return false;
+            call.reply.send(answer(*listeners, call));
+            return true;
+          },
+  };
+}
+
+}  // namespace hostkit::core
