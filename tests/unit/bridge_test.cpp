@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "core/channels.hpp"
 
 namespace {
 
@@ -173,6 +174,26 @@ TEST_F(Bridge, EmittedEventsRunTheListenersCallbackAsData) {
             "window.__HOSTKIT_INTERNALS__.runCallback(7, "
             "{\"event\":\"score:changed\",\"id\":1,\"payload\":\"</script>\\\"'\"});");
   EXPECT_TRUE(headless::window("other")->view.scripts_run.empty());
+}
+
+TEST_F(Bridge, ChannelDataGoesOnlyToTheViewThatOwnsIt) {
+  start();
+  auto& state = *app_->state();
+  auto main = hostkit::find_window(*app_, "main");
+  std::uint32_t channel = hostkit::core::open_channel(state, main->state());
+  const std::uint8_t data[] = {'h', 'i', 0};
+  hostkit::core::send_channel_data(state, channel, data);
+
+  const std::string fetch = "plugin:__hostkit|fetch_channel_data";
+  EXPECT_EQ(error_of(call(fetch, {{"id", channel}}, HttpRequestTransport{"https://game.example"},
+                          "other")),
+            "channel not found");
+  EXPECT_EQ(error_of(call(fetch, {{"id", channel + 1}})), "channel not found");
+  // The fetch command needs no grant: it passes even for a caller the tables refuse.
+  EXPECT_EQ(
+      value_of(call(fetch, {{"id", channel}}, PostedMessageTransport{"https://evil.example/"})),
+      (json{{"data", "aGkA"}}));
+  EXPECT_EQ(value_of(call(fetch, {{"id", channel}})), (json{{"data", ""}})) << "data goes once";
 }
 
 }  // namespace

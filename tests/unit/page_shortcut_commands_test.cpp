@@ -2,8 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app_fixture.hpp"
-#include "core/bridge.hpp"
+#include "bridge_fixture.hpp"
 #include "hostkit/shortcut.hpp"
 #include "hostkit_headless/shortcuts.hpp"
 
@@ -12,22 +11,12 @@ namespace {
 namespace headless = hostkit::headless;
 using nlohmann::json;
 
-class PageShortcuts : public test::HeadlessTest {
+class PageShortcuts : public test::BridgeTest {
  protected:
   void SetUp() override {
-    HeadlessTest::SetUp();
-    hostkit::AccessTables tables;
-    auto label = hostkit::compile_label_pattern("main");
-    for (const char* key : {"plugin:global-shortcut|register", "plugin:global-shortcut|unregister",
-                            "plugin:global-shortcut|is_registered"}) {
-      tables.allowed[key] = {
-          hostkit::CommandGrant{.window_labels = {*label}, .origin = hostkit::LocalGrantOrigin{}}};
-    }
-    auto context = test::minimal_context();
-    context.authority = hostkit::new_command_authority({}, std::move(tables));
-    auto app = headless::start_app(hostkit::new_app_builder(), std::move(context));
-    ASSERT_TRUE(app);
-    app_ = *app;
+    BridgeTest::SetUp();
+    start_with_grants({"plugin:global-shortcut|register", "plugin:global-shortcut|unregister",
+                       "plugin:global-shortcut|is_registered"});
     // The application's own shortcut, as the page-load hook registers it.
     std::string_view own[] = {"f11"};
     auto setup = hostkit::add_key_chords(hostkit::new_shortcut_setup(), own);
@@ -38,25 +27,9 @@ class PageShortcuts : public test::HeadlessTest {
     ASSERT_TRUE(registered);
   }
 
-  hostkit::CommandAnswer call(std::string command, json args) {
-    std::optional<hostkit::CommandAnswer> answer;
-    hostkit::core::handle_bridge_call(
-        app_->state(),
-        hostkit::core::BridgeCall{
-            .window_label = "main",
-            .webview_label = "main",
-            .transport = hostkit::core::HttpRequestTransport{"http://hostkit.localhost"},
-            .command = "plugin:global-shortcut|" + command,
-            .payload = std::move(args),
-            .callback = 1,
-            .error = 2,
-            .invoke_key = app_->state()->invoke_key},
-        [&](hostkit::core::BridgeReply reply) { answer = reply.answer; });
-    if (!answer) return std::unexpected("<no answer>");
-    return *answer;
+  hostkit::CommandAnswer call(const std::string& command, nlohmann::json args) {
+    return BridgeTest::call("plugin:global-shortcut|" + command, std::move(args));
   }
-
-  std::optional<hostkit::AppRef> app_;
 };
 
 TEST_F(PageShortcuts, PressesOfAPageShortcutRunThePagesCallback) {

@@ -6,8 +6,10 @@
 #include "core/app_runtime.hpp"
 #include "core/dispatch.hpp"
 #include "desktop_state.hpp"
+#include "hostkit_headless/launches.hpp"
 #include "hostkit_headless/message_boxes.hpp"
 #include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/tray.hpp"
 
 namespace hostkit::headless {
 
@@ -94,6 +96,8 @@ void reset() {
   }
   forget_message_boxes();
   forget_hot_keys();
+  forget_trays();
+  forget_launches();
   core::reset_dispatch();
 }
 
