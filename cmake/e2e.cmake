@@ -10,10 +10,15 @@ endif()
 
 if(QUORVANE_TESTS)
   set(e2e_build_dir ${CMAKE_BINARY_DIR}/e2e-client)
-  # The probe first, then the client in the same tree: the backend's tests need only the
-  # probe, every other module the client.
+  # The backend's tests need only the probe; every other module needs the program, which
+  # is tested on the real desktop when it is built for it (HOSTKIT_BACKEND gtk).
+  set(e2e_programs hostkit_probe)
+  if(HOSTKIT_BACKEND STREQUAL "gtk")
+    list(APPEND e2e_programs quorvane)
+  endif()
+  # The probe first, then the client in the same tree.
   set(e2e_previous_fixture "")
-  foreach(target IN ITEMS hostkit_probe quorvane)
+  foreach(target IN LISTS e2e_programs)
     add_test(NAME e2e.build_${target}
       COMMAND ${CMAKE_COMMAND}
         -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${e2e_build_dir} -DTARGET=${target}
@@ -33,6 +38,9 @@ if(QUORVANE_TESTS)
     set(program quorvane)
     if(name STREQUAL "test_backend")
       set(program hostkit_probe)
+    endif()
+    if(NOT program IN_LIST e2e_programs)
+      continue()
     endif()
     add_test(NAME e2e.${name}
       COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/run.py

@@ -16,6 +16,8 @@ from harness.programs import GAME_PATH, LOGIN_PATH, Probe
 from harness.x11 import Window
 
 GAME_QUERY = "?is_client=1&domain=s12"
+FILE_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness",
+                           "file_source.py")
 
 
 class BackendTest(DesktopCase):
@@ -171,6 +173,31 @@ class BackendTest(DesktopCase):
         self.assertEqual(fields["color"], "rgb%281%2C+2%2C+3%29")
         self.assertEqual(fields["missing"], "404")
         self.assertEqual(report["origin"], "hostkit://localhost")
+
+    def test_dropped_files_are_notices_and_never_open_in_the_page(self):
+        probe, window = self.start_probe()
+        dropped = os.path.join(self.desktop.home, "dropped file.txt")
+        with open(dropped, "w") as file:
+            file.write("not for the page\n")
+        source = self.desktop.spawn("file_source", ["/usr/bin/python3", FILE_SOURCE, dropped])
+        self.addCleanup(source.stop)
+        source.wait_for_line("^ready", 15)
+        time.sleep(0.5)
+        path = re.escape(dropped)
+        # Over the window and out again: entered, then left.
+        mark = probe.mark()
+        window.drag_from((60, 60), (300, 200), release=False)
+        probe.wait_for(f"^notice file_drop enter {path}$", start=mark)
+        probe.wait_for("^notice file_drop over$", start=mark)
+        window.drag_from((300, 200), (-200, -200), release=True)
+        probe.wait_for("^notice file_drop leave$", start=mark)
+        # Dropped: reported with its path, and the page stays where it was.
+        mark = probe.mark()
+        window.drag_from((60, 60), (300, 200))
+        probe.wait_for(f"^notice file_drop drop {path}$", start=mark)
+        time.sleep(1.5)
+        self.assertEqual(probe.page_loads(mark), [])
+        self.assertNotIn("file_drop leave", probe.process.lines[mark:])
 
     def test_cookies_and_profile_live_in_the_profile_folder(self):
         probe, window = self.start_probe()

@@ -81,6 +81,19 @@ class Window:
         self.desktop.run(["xdotool", "mousemove", "--window", self.id, str(x), str(y),
                           "click", str(button)])
 
+    def drag_from(self, start, end, release=True):
+        """Drags with the left button from a screen point to a point of this window."""
+        run = self.desktop.run
+        run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"])
+        x, y = self.inner_geometry()[:2]
+        # The source starts the drag after a few motions; the target needs some to follow.
+        for step in range(1, 11):
+            px = start[0] + (x + end[0] - start[0]) * step // 10
+            py = start[1] + (y + end[1] - start[1]) * step // 10
+            run(["xdotool", "mousemove", str(px), str(py), "sleep", "0.1"])
+        if release:
+            run(["xdotool", "sleep", "0.3", "mouseup", "1"])
+
     def request_close(self):
         """Closes as the title bar's close button does (WM_DELETE_WINDOW)."""
         self.desktop.run(["wmctrl", "-i", "-c", self.id])

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <type_traits>
 #include <utility>
 
 #include "backend/backend.hpp"
@@ -259,12 +258,15 @@ Result<WindowId> create_window(const WindowCreation& creation) {
     record.kept_position = GdkPoint{static_cast<int>(*settings.x), static_cast<int>(*settings.y)};
     gtk_window_move(window, record.kept_position->x, record.kept_position->y);
   }
-  if (settings.maximized && settings.maximizable) gtk_window_maximize(window);
+  if (settings.maximized && settings.maximizable) {
+    gtk::request_resize_by_manager(record, gtk::ManagerResize::maximize);
+  }
   if (settings.fullscreen) {
     record.fullscreen = true;
-    gtk_window_fullscreen(window);
+    gtk::request_resize_by_manager(record, gtk::ManagerResize::fullscreen);
   }
 
+  record.reported_scale = gtk::window_scale(record);
   gtk::connect_window_signals(record);
   gtk::records.emplace(record.id, std::move(owned));
   webkit_web_view_load_uri(record.view, creation.start_address.c_str());
