@@ -5,6 +5,7 @@
 
 #include "app_fixture.hpp"
 #include "core/channels.hpp"
+#include "plugin_calls.hpp"
 
 namespace {
 
@@ -18,19 +19,6 @@ using nlohmann::json;
 constexpr std::uint32_t VALUE_ID = 11;
 constexpr std::uint32_t ERROR_ID = 12;
 
-hostkit::AccessTables grants_for(std::initializer_list<const char*> keys) {
-  hostkit::AccessTables tables;
-  auto pattern = hostkit::parse_url_pattern("https://game.example/*");
-  for (const char* key : keys) {
-    auto label = hostkit::compile_label_pattern("main");
-    tables.allowed[key] = {
-        hostkit::CommandGrant{.window_labels = {*label}, .origin = hostkit::LocalGrantOrigin{}},
-        hostkit::CommandGrant{.window_labels = {*label},
-                              .origin = hostkit::remote_grant_origin(*pattern)}};
-  }
-  return tables;
-}
-
 class Bridge : public test::HeadlessTest {
  protected:
   void start(hostkit::AppBuilder builder = hostkit::new_app_builder()) {
@@ -38,9 +26,9 @@ class Bridge : public test::HeadlessTest {
     context.settings.windows.push_back(hostkit::WindowSettings{
         .label = "other", .start_url = hostkit::BuiltInPath{"/index.html"}, .title = "Other"});
     context.authority = hostkit::new_command_authority(
-        {}, grants_for({"plugin:app|name", "plugin:app|nothing", "plugin:window|title",
-                        "plugin:window|inner_size", "plugin:path|join", "plugin:event|listen",
-                        "plugin:event|emit", "plugin:global-shortcut|register"}));
+        {}, test::grants_for({"plugin:app|name", "plugin:app|nothing", "plugin:window|title",
+                              "plugin:window|inner_size", "plugin:path|join", "plugin:event|listen",
+                              "plugin:event|emit", "plugin:global-shortcut|register"}));
     auto app = headless::start_app(std::move(builder), std::move(context));
     ASSERT_TRUE(app);
     app_ = *app;
