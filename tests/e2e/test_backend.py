@@ -156,7 +156,9 @@ class BackendTest(DesktopCase):
         self.host.wait_for(LOGIN_PATH, since=host_mark)
         time.sleep(1)
         early = [r for r in self.host.reports(host_mark) if r.get("script") == "early"]
-        self.assertEqual(early, [{"script": "early", "state": "loading", "top": "true"}])
+        # The window's dark theme reaches the page as its preferred colour scheme.
+        self.assertEqual(early, [{"script": "early", "state": "loading", "top": "true",
+                                  "dark": "true"}])
         # Frames give no page-load reports either.
         self.assertEqual(probe.page_loads(), [["started", self.host.url("/qvrn/framed.php")],
                                               ["finished", self.host.url("/qvrn/framed.php")]])

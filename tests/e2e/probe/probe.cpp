@@ -69,10 +69,11 @@ class ProbeAssets : public hostkit::Assets {
   };
 };
 
-// A page script: reports, relative to the page, when and in which frame it ran.
+// A page script: reports, relative to the page, when and in which frame it ran, and the
+// colour scheme the page is given.
 constexpr std::string_view EARLY_SCRIPT =
     "fetch('/report?' + new URLSearchParams({script: 'early', state: document.readyState, "
-    "top: window === window.top}));";
+    "top: window === window.top, dark: matchMedia('(prefers-color-scheme: dark)').matches}));";
 
 std::string notice_line(const hostkit::WindowNotice& notice) {
   return std::visit(
