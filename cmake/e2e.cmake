@@ -1,7 +1,13 @@
 # End-to-end tests (label e2e): the real program, and a probe of the desktop backend, on a
 # virtual X display against a local HTTPS game host. They run from a build tree of their
 # own, made for that host and its certificate (tests/e2e/build.cmake).
-set(QUORVANE_E2E_PORT 47813 CACHE STRING "Loopback port of the local game host in end-to-end tests")
+# The port is compiled into the test build of the client. Each build tree takes its own, so
+# that test runs of several trees on one machine do not meet.
+string(MD5 e2e_tree_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${e2e_tree_hash}" 0 4 e2e_tree_hash)
+math(EXPR e2e_default_port "30000 + 0x${e2e_tree_hash} % 20000")
+set(QUORVANE_E2E_PORT ${e2e_default_port} CACHE STRING
+  "Loopback port of the local game host in end-to-end tests")
 
 if(HOSTKIT_BACKEND STREQUAL "gtk")
   add_executable(hostkit_probe EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/e2e/probe/probe.cpp)

@@ -68,6 +68,28 @@ class BackendTest(DesktopCase):
         self.assertIn("_NET_WM_ACTION_MAXIMIZE_HORZ", window.allowed_actions())
         self.assertEqual(probe.command("is_maximizable"), "1")
 
+    def test_failed_load_reports_the_error_page_at_the_failed_address(self):
+        probe, window = self.start_probe()
+        mark = probe.mark()
+        # Nothing listens on this loopback port.
+        failed = "https://localhost:47899/qvrn/client/login.php"
+        probe.command(f'script location.href = "{failed}"')
+        probe.wait_for(f"^page_load finished {re.escape(failed)}$", start=mark)
+        # The failed navigation ends while the view still shows the page before it; WebKit's
+        # own error page then loads as a page of the failed address.
+        self.assertEqual(probe.page_loads(mark), [["finished", self.host.url(LOGIN_PATH)],
+                                                  ["started", failed], ["finished", failed]])
+
+    def test_test_certificate_is_trusted_for_the_maker_host_only(self):
+        probe, window = self.start_probe()
+        # The same host and certificate by another name: the engine checks it as usual, and
+        # the self-made certificate fails, so no request reaches the host.
+        other_name = f"https://127.0.0.1:{BUILD.port}{LOGIN_PATH}"
+        host_mark, mark = self.host.mark(), probe.mark()
+        probe.command(f'script location.href = "{other_name}"')
+        probe.wait_for(f"^page_load finished {re.escape(other_name)}$", start=mark)
+        self.assertEqual(self.host.requests(host_mark), [])
+
     def test_maximize_is_undone_while_not_maximizable(self):
         probe, window = self.start_probe()
         # Resizable but not maximizable: openbox ignores the missing maximize function.
