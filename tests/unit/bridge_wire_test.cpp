@@ -102,6 +102,35 @@ TEST(BridgeWire, DecodesPostedCallsAndRefusesMalformedOnes) {
   }
 }
 
+// A page could nest a payload a hundred thousand levels deep in a few hundred kilobytes;
+// the JSON library's recursive copy of such a value overflowed the stack.
+TEST(BridgeWire, RefusesPayloadsNestedTooDeeplyInBothTransports) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto posted = [](const std::string& payload) {
+    return hostkit::core::decode_posted_call(
+        R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":)" + payload + "}",
+        "https://h/", "main", "main");
+  };
+  auto http = [](const std::string& payload) {
+    return hostkit::core::decode_http_call(json_request(payload), "main", "main");
+  };
+
+  for (std::size_t depth : {std::size_t{128}, std::size_t{100'000}}) {
+    SCOPED_TRACE(depth);
+    for (const auto& call : {posted(nested(depth)), http(nested(depth + 1))}) {
+      ASSERT_FALSE(call);
+      EXPECT_EQ(call.error(), "the call's payload is nested too deeply");
+    }
+  }
+  // The whole text may be 128 levels deep, the posted call's own object included.
+  auto deepest_posted = posted(nested(127));
+  ASSERT_TRUE(deepest_posted) << deepest_posted.error();
+  EXPECT_EQ(std::get<json>(deepest_posted->payload).dump(), nested(127));
+  auto deepest_http = http(nested(128));
+  ASSERT_TRUE(deepest_http) << deepest_http.error();
+  EXPECT_EQ(std::get<json>(deepest_http->payload).dump(), nested(128));
+}
+
 TEST(BridgeWire, ReplyScriptsCarryAnswersAsData) {
   EXPECT_EQ(hostkit::core::reply_script({5, json{{"t", "</script>"}}}),
             R"(window.__HOSTKIT_INTERNALS__.runCallback(5, {"t":"</script>"});)");

@@ -34,9 +34,21 @@ std::optional<std::string> header(const HttpCallRequest& request, std::string_vi
   return found->second;
 }
 
+// Deeper than any page's payload. The JSON library copies and writes values recursively,
+// so a payload of a few hundred kilobytes of "[" would otherwise overflow the stack.
+constexpr int MAX_JSON_DEPTH = 128;
+
 // JSON text that must be valid UTF-8; nlohmann's parser checks both.
 std::expected<json, std::string> parse_json(std::string_view text) {
-  json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  bool too_deep = false;
+  auto limit_depth = [&](int depth, json::parse_event_t event, const json&) {
+    bool opens =
+        event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && depth >= MAX_JSON_DEPTH) too_deep = true;
+    return !too_deep;  // once too deep, nothing more is kept
+  };
+  json value = json::parse(text, limit_depth, /*allow_exceptions=*/false);
+  if (too_deep) return std::unexpected("the call's payload is nested too deeply");
   if (value.is_discarded()) return std::unexpected("the call's payload is not valid JSON");
   return value;
 }
