@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "core/channels.hpp"
+#include "plugin_calls.hpp"
 
 namespace {
 
@@ -17,19 +19,6 @@ using nlohmann::json;
 constexpr std::uint32_t VALUE_ID = 11;
 constexpr std::uint32_t ERROR_ID = 12;
 
-hostkit::AccessTables grants_for(std::initializer_list<const char*> keys) {
-  hostkit::AccessTables tables;
-  auto pattern = hostkit::parse_url_pattern("https://game.example/*");
-  for (const char* key : keys) {
-    auto label = hostkit::compile_label_pattern("main");
-    tables.allowed[key] = {
-        hostkit::CommandGrant{.window_labels = {*label}, .origin = hostkit::LocalGrantOrigin{}},
-        hostkit::CommandGrant{.window_labels = {*label},
-                              .origin = hostkit::remote_grant_origin(*pattern)}};
-  }
-  return tables;
-}
-
 class Bridge : public test::HeadlessTest {
  protected:
   void start(hostkit::AppBuilder builder = hostkit::new_app_builder()) {
@@ -37,9 +26,9 @@ class Bridge : public test::HeadlessTest {
     context.settings.windows.push_back(hostkit::WindowSettings{
         .label = "other", .start_url = hostkit::BuiltInPath{"/index.html"}, .title = "Other"});
     context.authority = hostkit::new_command_authority(
-        {}, grants_for({"plugin:app|name", "plugin:app|nothing", "plugin:window|title",
-                        "plugin:window|inner_size", "plugin:path|join", "plugin:event|listen",
-                        "plugin:event|emit", "plugin:global-shortcut|register"}));
+        {}, test::grants_for({"plugin:app|name", "plugin:app|nothing", "plugin:window|title",
+                              "plugin:window|inner_size", "plugin:path|join", "plugin:event|listen",
+                              "plugin:event|emit", "plugin:global-shortcut|register"}));
     auto app = headless::start_app(std::move(builder), std::move(context));
     ASSERT_TRUE(app);
     app_ = *app;
@@ -173,6 +162,26 @@ TEST_F(Bridge, EmittedEventsRunTheListenersCallbackAsData) {
             "window.__HOSTKIT_INTERNALS__.runCallback(7, "
             "{\"event\":\"score:changed\",\"id\":1,\"payload\":\"</script>\\\"'\"});");
   EXPECT_TRUE(headless::window("other")->view.scripts_run.empty());
+}
+
+TEST_F(Bridge, ChannelDataGoesOnlyToTheViewThatOwnsIt) {
+  start();
+  auto& state = *app_->state();
+  auto main = hostkit::find_window(*app_, "main");
+  std::uint32_t channel = hostkit::core::open_channel(state, main->state());
+  const std::uint8_t data[] = {'h', 'i', 0};
+  hostkit::core::send_channel_data(state, channel, data);
+
+  const std::string fetch = "plugin:__hostkit|fetch_channel_data";
+  EXPECT_EQ(error_of(call(fetch, {{"id", channel}}, HttpRequestTransport{"https://game.example"},
+                          "other")),
+            "channel not found");
+  EXPECT_EQ(error_of(call(fetch, {{"id", channel + 1}})), "channel not found");
+  // The fetch command needs no grant: it passes even for a caller the tables refuse.
+  EXPECT_EQ(
+      value_of(call(fetch, {{"id", channel}}, PostedMessageTransport{"https://evil.example/"})),
+      (json{{"data", "aGkA"}}));
+  EXPECT_EQ(value_of(call(fetch, {{"id", channel}})), (json{{"data", ""}})) << "data goes once";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "hostkit_headless/desktop.hpp"
 #include "hostkit_headless/message_boxes.hpp"
 #include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/tray.hpp"
+#include "lib.hpp"
 
 #include "case_names.hpp"
 
@@ -205,6 +207,35 @@ TEST(CloseConfirmation, MissingDialogServiceIsTheFrameworksFatalStop) {
   EXPECT_TRUE(headless::loop_stopped_by_fatal_stop());
   EXPECT_THAT(written, ::testing::HasSubstr("the service was requested before its plugin "
                                             "registered it"));
+  EXPECT_FALSE(headless::window("main")->destroyed);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole client: a tray click during the open box waits for the answer.
+TEST(CloseConfirmationInTheClient, ATrayClickDuringTheOpenBoxRunsAfterTheAnswer) {
+  headless::reset();
+  headless::set_user_data_dir(::testing::TempDir());
+  quorvane::PAGE_SETUP_DONE = false;
+  ASSERT_TRUE(headless::start_app(quorvane::assemble_builder(), quorvane::build_context()));
+  headless::navigate("main", "https://game.test/s1/play.php?is_client=1&domain=s1");
+  headless::mutable_window("main")->focused = false;
+
+  bool touched_while_open = true;
+  headless::set_message_box_responder([&](const headless::ShownBox&) -> BoxAnswer {
+    headless::click_tray("tray", hostkit::PointerButton::left);
+    const auto& main = *headless::window("main");
+    touched_while_open = !main.visible || main.focused;
+    return CustomButton{std::string(CANCEL_LABEL)};
+  });
+  headless::request_close("main");
+
+  EXPECT_FALSE(touched_while_open);
+  // Cancel hid the window first; only then did the click bring it back with the focus.
+  EXPECT_TRUE(headless::window("main")->visible);
+  EXPECT_TRUE(headless::window("main")->focused);
   EXPECT_FALSE(headless::window("main")->destroyed);
 }
 

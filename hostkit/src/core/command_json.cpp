@@ -45,4 +45,40 @@ std::expected<double, std::string> number_arg(const CommandPayload& args, std::s
   return value->get<double>();
 }
 
+std::expected<const nlohmann::json*, std::string> object_args(const CommandPayload& args) {
+  const auto* value = std::get_if<nlohmann::json>(&args);
+  if (value == nullptr) return std::unexpected(std::string("expected a JSON object, got bytes"));
+  if (!value->is_object()) return std::unexpected(std::string("expected a JSON object"));
+  return value;
+}
+
+namespace {
+
+// The member under key when it is set (present and not null).
+const nlohmann::json* set_member(const nlohmann::json& object, std::string_view key) {
+  auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return nullptr;
+  return &*found;
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, std::string> optional_text(const nlohmann::json& object,
+                                                                     std::string_view key) {
+  const nlohmann::json* value = set_member(object, key);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_string()) return std::unexpected(fmt::format("key {} must be a string", key));
+  return value->get<std::string>();
+}
+
+std::expected<std::optional<bool>, std::string> optional_flag(const nlohmann::json& object,
+                                                              std::string_view key) {
+  const nlohmann::json* value = set_member(object, key);
+  if (value == nullptr) return std::nullopt;
+  if (!value->is_boolean()) {
+    return std::unexpected(fmt::format("key {} must be true or false", key));
+  }
+  return value->get<bool>();
+}
+
 }  // namespace hostkit::core

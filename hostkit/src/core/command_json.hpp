@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,15 @@ std::expected<std::string, std::string> text_arg(const CommandPayload& args, std
 std::expected<double, std::string> number_arg(const CommandPayload& args, std::string_view key);
 std::expected<nlohmann::json, std::string> json_arg(const CommandPayload& args,
                                                     std::string_view key);
+
+// The whole payload as a JSON object (commands whose arguments are all optional).
+std::expected<const nlohmann::json*, std::string> object_args(const CommandPayload& args);
+
+// Optional members of a JSON object: absent or null give nothing, a value of another type
+// is an error that names the key.
+std::expected<std::optional<std::string>, std::string> optional_text(const nlohmann::json& object,
+                                                                     std::string_view key);
+std::expected<std::optional<bool>, std::string> optional_flag(const nlohmann::json& object,
+                                                              std::string_view key);
 
 }  // namespace hostkit::core

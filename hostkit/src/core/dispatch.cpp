@@ -38,6 +38,8 @@ bool on_loop_thread() { return loop_thread.load() == std::this_thread::get_id();
 
 bool fatal_stop_pending() { return fatal_pending; }
 
+bool delivering() { return on_loop_thread() && in_callback; }
+
 void reset_dispatch() {
   fatal_pending = false;
   in_callback = false;

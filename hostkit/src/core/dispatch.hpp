@@ -26,6 +26,9 @@ bool on_loop_thread();
 // and runs after it returns, in arrival order.
 void deliver(CallbackKind kind, std::function<void()> callback);
 
+// True on the loop thread while an own callback runs.
+bool delivering();
+
 // True once a loop-dispatched callback made a fatal stop; nothing more is delivered.
 bool fatal_stop_pending();
 

@@ -6,8 +6,12 @@
 #include "core/app_runtime.hpp"
 #include "core/dispatch.hpp"
 #include "desktop_state.hpp"
+#include "hostkit_headless/file_dialogs.hpp"
+#include "hostkit_headless/launches.hpp"
 #include "hostkit_headless/message_boxes.hpp"
+#include "hostkit_headless/notifications.hpp"
 #include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/tray.hpp"
 
 namespace hostkit::headless {
 
@@ -93,7 +97,11 @@ void reset() {
     state.quit_requested = false;
   }
   forget_message_boxes();
+  forget_file_dialogs();
+  forget_notifications();
   forget_hot_keys();
+  forget_trays();
+  forget_launches();
   core::reset_dispatch();
 }
 

@@ -1,6 +1,7 @@
 #include "hostkit/plugin.hpp"
 #include "core/app_state.hpp"
 #include "hostkit/message_box.hpp"
+#include "plugins/dialog/commands.hpp"
 
 namespace hostkit {
 
@@ -12,6 +13,7 @@ AppPlugin new_dialog_plugin() {
                               std::make_shared<DialogService>(app_identity(app).name));
         return {};
       },
+      .on_command = plugins::answer_dialog_command,
   };
 }
 

@@ -1,5 +1,6 @@
 // The plugin "global-shortcut": registers key chords as hot keys and reports them.
 #include <fmt/format.h>
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "backend/shortcuts.hpp"
 #include "core/app_state.hpp"
+#include "core/command_json.hpp"
 #include "core/dispatch.hpp"
 #include "core/fatal_stop.hpp"
 #include "hostkit/shortcut.hpp"
@@ -18,10 +20,12 @@ namespace {
 
 using SharedHandler = std::shared_ptr<const ChordHandler>;
 
-// The hot keys an application holds, with the handler of each.
+// The hot keys an application holds, with the handler of each, and which of them pages
+// registered (and so may release again).
 struct HotKeys {
   std::mutex mutex;
   std::vector<std::pair<KeyChord, SharedHandler>> held;
+  std::vector<std::pair<KeyChord, std::shared_ptr<core::WindowState>>> page_owned;
 };
 
 std::shared_ptr<HotKeys> hot_keys_of(core::AppState& app) {
@@ -80,6 +84,107 @@ void report_release(const AppRef& app, const KeyChord& chord, const SharedHandle
   }
 }
 
+bool is_held(HotKeys& hot_keys, const KeyChord& chord) {
+  std::lock_guard lock(hot_keys.mutex);
+  return std::ranges::any_of(hot_keys.held, [&](const auto& held) { return held.first == chord; });
+}
+
+std::expected<std::vector<std::string>, std::string> shortcut_texts(const CommandPayload& args) {
+  auto list = core::json_arg(args, "shortcuts");
+  if (!list) return std::unexpected(list.error());
+  if (!list->is_array()) return std::unexpected("key shortcuts must be a list");
+  std::vector<std::string> texts;
+  for (const auto& item : *list) {
+    if (!item.is_string()) return std::unexpected("key shortcuts must hold strings");
+    texts.push_back(item.get<std::string>());
+  }
+  return texts;
+}
+
+// A page's shortcut reports each press and release to the page's callback, as data.
+ChordHandler page_handler(const AppWindow& window, std::uint64_t callback) {
+  return [view = window_page_view(window), callback](const AppRef&, const KeyChord& chord,
+                                                     KeyPhase phase) {
+    nlohmann::json report = {{"shortcut", key_chord_text(chord)},
+                             {"state", phase == KeyPhase::pressed ? "Pressed" : "Released"}};
+    std::string script =
+        fmt::format("window.__HOSTKIT_INTERNALS__.runCallback({}, {});", callback, report.dump());
+    (void)run_page_script(view, std::move(script));  // a page that has gone misses it
+  };
+}
+
+CommandAnswer register_for_page(HotKeys& hot_keys, const PluginCommandCall& call) {
+  auto texts = shortcut_texts(call.args);
+  if (!texts) return std::unexpected(texts.error());
+  auto handler_id = core::number_arg(call.args, "handler");
+  if (!handler_id) return std::unexpected(handler_id.error());
+  if (*handler_id < 0 ||
+      *handler_id != static_cast<double>(static_cast<std::uint64_t>(*handler_id))) {
+    return std::unexpected("key handler must be a callback id");
+  }
+  std::vector<KeyChord> chords;
+  for (const std::string& text : *texts) {
+    auto chord = parse_key_chord(text);
+    if (!chord) return std::unexpected(error_text(chord.error()));
+    if (is_held(hot_keys, *chord)) {
+      return std::unexpected(fmt::format("the shortcut {} is already registered", text));
+    }
+    chords.push_back(*chord);
+  }
+  ShortcutSetup setup{
+      .chords = chords,
+      .handler = page_handler(call.window, static_cast<std::uint64_t>(*handler_id))};
+  auto registered = register_chords(call.app, setup);
+  if (!registered) return std::unexpected(error_text(registered.error()));
+  std::lock_guard lock(hot_keys.mutex);
+  for (const KeyChord& chord : chords) hot_keys.page_owned.emplace_back(chord, call.window.state());
+  return nlohmann::json(nullptr);
+}
+
+CommandAnswer unregister_for_page(HotKeys& hot_keys, const PluginCommandCall& call) {
+  auto texts = shortcut_texts(call.args);
+  if (!texts) return std::unexpected(texts.error());
+  std::vector<KeyChord> chords;
+  std::lock_guard lock(hot_keys.mutex);
+  for (const std::string& text : *texts) {
+    auto chord = parse_key_chord(text);
+    if (!chord) return std::unexpected(error_text(chord.error()));
+    bool owned = std::ranges::any_of(hot_keys.page_owned, [&](const auto& entry) {
+      return entry.first == *chord && entry.second == call.window.state();
+    });
+    // The application's own shortcuts stay out of a page's reach.
+    if (!owned)
+      return std::unexpected(fmt::format("the shortcut {} was not registered here", text));
+    chords.push_back(*chord);
+  }
+  for (const KeyChord& chord : chords) {
+    backend::unregister_hot_key(chord);
+    std::erase_if(hot_keys.held, [&](const auto& held) { return held.first == chord; });
+    std::erase_if(hot_keys.page_owned, [&](const auto& entry) { return entry.first == chord; });
+  }
+  return nlohmann::json(nullptr);
+}
+
+bool answer_page_command(PluginCommandCall& call) {
+  auto hot_keys = hot_keys_of(*call.app.state());
+  if (call.command == "register") {
+    call.reply.send(register_for_page(*hot_keys, call));
+  } else if (call.command == "unregister") {
+    call.reply.send(unregister_for_page(*hot_keys, call));
+  } else if (call.command == "is_registered") {
+    auto text = core::text_arg(call.args, "shortcut");
+    auto chord = text ? parse_key_chord(*text) : std::unexpected(PlatformError{text.error()});
+    if (!chord) {
+      call.reply.send(std::unexpected(error_text(chord.error())));
+    } else {
+      call.reply.send(nlohmann::json(is_held(*hot_keys, *chord)));
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ShortcutSetup new_shortcut_setup() { return ShortcutSetup{}; }
@@ -103,6 +208,7 @@ AppPlugin build_shortcut_plugin(ShortcutSetup setup) {
       .name = "global-shortcut",
       .on_register =
           [setup = std::move(setup)](const AppRef& app) { return register_chords(app, setup); },
+      .on_command = answer_page_command,
   };
 }
 

@@ -1,0 +1,82 @@
+#include "core/channels.hpp"
+
+#include <glib.h>
+
+#include <map>
+#include <mutex>
+
+#include "core/command_json.hpp"
+
+namespace hostkit::core {
+namespace {
+
+struct Channel {
+  std::weak_ptr<WindowState> owner;
+  std::vector<std::uint8_t> pending;
+};
+
+struct Channels {
+  std::mutex mutex;
+  std::uint32_t next_id = 1;
+  std::map<std::uint32_t, Channel> open;
+};
+
+std::shared_ptr<Channels> channels_of(AppState& app) {
+  static std::mutex creation;
+  std::lock_guard lock(creation);
+  auto channels = find_service<Channels>(app);
+  if (!channels) {
+    channels = std::make_shared<Channels>();
+    provide_service(app, channels);
+  }
+  return channels;
+}
+
+CommandAnswer fetch(AppState& app, const PluginCommandCall& call) {
+  auto id = number_arg(call.args, "id");
+  if (!id) return std::unexpected(id.error());
+  auto channels = channels_of(app);
+  std::lock_guard lock(channels->mutex);
+  auto found = channels->open.find(static_cast<std::uint32_t>(*id));
+  if (found == channels->open.end() || static_cast<double>(found->first) != *id ||
+      found->second.owner.lock() != call.window.state()) {
+    return std::unexpected("channel not found");
+  }
+  std::vector<std::uint8_t> data = std::exchange(found->second.pending, {});
+  gchar* encoded = g_base64_encode(data.data(), data.size());
+  nlohmann::json answer = {{"data", encoded}};
+  g_free(encoded);
+  return answer;
+}
+
+}  // namespace
+
+std::uint32_t open_channel(AppState& app, std::shared_ptr<WindowState> owner) {
+  auto channels = channels_of(app);
+  std::lock_guard lock(channels->mutex);
+  std::uint32_t id = channels->next_id++;
+  channels->open.emplace(id, Channel{std::move(owner), {}});
+  return id;
+}
+
+void send_channel_data(AppState& app, std::uint32_t channel, std::span<const std::uint8_t> data) {
+  auto channels = channels_of(app);
+  std::lock_guard lock(channels->mutex);
+  if (auto found = channels->open.find(channel); found != channels->open.end()) {
+    found->second.pending.insert(found->second.pending.end(), data.begin(), data.end());
+  }
+}
+
+AppPlugin channel_command_group() {
+  return AppPlugin{
+      .name = "__hostkit",
+      .on_command =
+          [](PluginCommandCall& call) {
+            if (call.command != "fetch_channel_data") return false;
+            call.reply.send(fetch(*call.app.state(), call));
+            return true;
+          },
+  };
+}
+
+}  // namespace hostkit::core

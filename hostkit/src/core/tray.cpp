@@ -1,0 +1,197 @@
+#include "hostkit/tray.hpp"
+
+#include <utility>
+
+#include "backend/tray.hpp"
+#include "core/app_state.hpp"
+#include "core/dispatch.hpp"
+#include "core/tray_state.hpp"
+#include "hostkit/app.hpp"
+
+namespace hostkit {
+namespace core {
+namespace {
+
+// The icons an application has built; it keeps them until it exits. Loop thread only.
+struct TrayRegistry {
+  std::vector<std::shared_ptr<TrayIconState>> icons;
+};
+
+TrayRegistry& registry(AppState& app) {
+  auto found = find_service<TrayRegistry>(app);
+  if (!found) {
+    found = std::make_shared<TrayRegistry>();
+    provide_service(app, found);
+  }
+  return *found;
+}
+
+std::shared_ptr<TrayIconState> registered_icon(AppState& app, backend::TrayIconId native) {
+  for (const auto& icon : registry(app).icons) {
+    if (icon->native == native) return icon;
+  }
+  return nullptr;
+}
+
+// Handles may be dropped on any thread; the native objects belong to the loop thread.
+void release_on_loop(std::function<void()> release) {
+  if (on_loop_thread()) {
+    release();
+  } else {
+    backend::post_to_loop(std::move(release));
+  }
+}
+
+std::shared_ptr<MenuEntryState> entry_state(backend::MenuEntryId native, std::string id,
+                                            bool toggle, bool checked) {
+  auto state = std::make_shared<MenuEntryState>();
+  state->native = native;
+  state->id = std::move(id);
+  state->toggle = toggle;
+  state->checked = checked;
+  return state;
+}
+
+}  // namespace
+
+MenuEntryState::~MenuEntryState() {
+  release_on_loop([entry = native] { backend::release_menu_entry(entry); });
+}
+
+TrayMenuState::~TrayMenuState() {
+  release_on_loop([menu = native] { backend::release_tray_menu(menu); });
+}
+
+}  // namespace core
+
+Result<MenuEntry> new_menu_entry(const AppRef&, std::string id, std::string label, bool enabled,
+                                 std::optional<std::string> accelerator) {
+  return core::on_loop([&]() -> Result<MenuEntry> {
+    auto native =
+        backend::create_menu_entry({id, std::move(label), enabled, std::move(accelerator)});
+    if (!native) return std::unexpected(native.error());
+    return MenuEntry(core::entry_state(*native, std::move(id), false, false));
+  });
+}
+
+Result<ToggleMenuEntry> new_toggle_menu_entry(const AppRef&, std::string id, std::string label,
+                                              bool enabled, bool checked,
+                                              std::optional<std::string> accelerator) {
+  return core::on_loop([&]() -> Result<ToggleMenuEntry> {
+    auto native = backend::create_toggle_menu_entry(
+        {id, std::move(label), enabled, std::move(accelerator)}, checked);
+    if (!native) return std::unexpected(native.error());
+    return ToggleMenuEntry(core::entry_state(*native, std::move(id), true, checked));
+  });
+}
+
+Result<TrayMenu> new_tray_menu(const AppRef&, std::vector<MenuItem> items) {
+  std::vector<std::shared_ptr<core::MenuEntryState>> entries;
+  for (const MenuItem& item : items) {
+    std::visit([&](const auto& entry) { entries.push_back(entry.state()); }, item);
+  }
+  return core::on_loop([&]() -> Result<TrayMenu> {
+    std::vector<backend::MenuEntryId> natives;
+    for (const auto& entry : entries) natives.push_back(entry->native);
+    auto native = backend::create_tray_menu(natives);
+    if (!native) return std::unexpected(native.error());
+    auto state = std::make_shared<core::TrayMenuState>();
+    state->native = *native;
+    state->entries = std::move(entries);
+    return TrayMenu(std::move(state));
+  });
+}
+
+TraySpec new_tray_spec(std::string id) { return TraySpec{.id = std::move(id)}; }
+
+TraySpec set_tray_tooltip(TraySpec spec, std::string text) {
+  spec.tooltip = std::move(text);
+  return spec;
+}
+
+TraySpec set_tray_image(TraySpec spec, RgbaImage image) {
+  spec.image = std::move(image);
+  return spec;
+}
+
+TraySpec set_tray_menu(TraySpec spec, TrayMenu menu) {
+  spec.menu = std::move(menu);
+  return spec;
+}
+
+TraySpec set_menu_on_left_click(TraySpec spec, bool enabled) {
+  spec.menu_on_left_click = enabled;
+  return spec;
+}
+
+TraySpec set_tray_menu_handler(TraySpec spec, TrayMenuHandler handler) {
+  spec.menu_handler = std::move(handler);
+  return spec;
+}
+
+TraySpec set_tray_pointer_handler(TraySpec spec, TrayPointerHandler handler) {
+  spec.pointer_handler = std::move(handler);
+  return spec;
+}
+
+Result<TrayHandle> build_tray_icon(TraySpec spec, const AppRef& app) {
+  return core::on_loop([&]() -> Result<TrayHandle> {
+    std::shared_ptr<core::TrayMenuState> menu = spec.menu ? spec.menu->state() : nullptr;
+    backend::TrayIconCreation creation{
+        .id = spec.id,
+        .tooltip = std::move(spec.tooltip),
+        .image = std::move(spec.image),
+        .menu = menu ? std::optional(menu->native) : std::nullopt,
+        .menu_on_left_click = spec.menu_on_left_click,
+    };
+    auto native = backend::create_tray_icon(creation);
+    if (!native) return std::unexpected(native.error());
+
+    auto icon = std::make_shared<core::TrayIconState>();
+    icon->native = *native;
+    icon->id = std::move(spec.id);
+    icon->menu = std::move(menu);
+    icon->menu_handler = std::move(spec.menu_handler);
+    icon->pointer_handler = std::move(spec.pointer_handler);
+    core::AppState& state = *app.state();
+    core::registry(state).icons.push_back(icon);
+    std::lock_guard lock(state.mutex);
+    state.exit_cleanups.push_back([native = icon->native] { backend::remove_tray_icon(native); });
+    return TrayHandle(std::move(icon));
+  });
+}
+
+// ----- what the backend reports ------------------------------------------------------------
+
+namespace backend::events {
+
+void tray_pointer(TrayIconId icon, TrayPointerEvent event) {
+  auto app = core::current_app();
+  if (!app) return;
+  core::deliver(core::CallbackKind::loop_dispatched, [app, icon, event] {
+    auto registered = core::registered_icon(*app, icon);
+    if (registered && registered->pointer_handler) registered->pointer_handler(AppRef(app), event);
+  });
+}
+
+void tray_menu_chosen(TrayIconId icon, MenuEntryId entry) {
+  auto app = core::current_app();
+  if (!app) return;
+  core::deliver(core::CallbackKind::loop_dispatched, [app, icon, entry] {
+    auto registered = core::registered_icon(*app, icon);
+    if (!registered || !registered->menu) return;
+    for (const auto& held : registered->menu->entries) {
+      if (held->native != entry) continue;
+      // The check mark flips first, so the handler already sees the new state.
+      if (held->toggle) {
+        held->checked = !held->checked;
+        backend::set_menu_entry_checked(held->native, held->checked);
+      }
+      if (registered->menu_handler) registered->menu_handler(AppRef(app), MenuClick{held->id});
+      return;
+    }
+  });
+}
+
+}  // namespace backend::events
+}  // namespace hostkit

@@ -1,0 +1,71 @@
+// Shortcuts that a page registers through the bridge, beside the client's own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge_fixture.hpp"
+#include "hostkit/shortcut.hpp"
+#include "hostkit_headless/shortcuts.hpp"
+
+namespace {
+
+namespace headless = hostkit::headless;
+using nlohmann::json;
+
+class PageShortcuts : public test::BridgeTest {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    start_with_grants({"plugin:global-shortcut|register", "plugin:global-shortcut|unregister",
+                       "plugin:global-shortcut|is_registered"});
+    // The application's own shortcut, as the page-load hook registers it.
+    std::string_view own[] = {"f11"};
+    auto setup = hostkit::add_key_chords(hostkit::new_shortcut_setup(), own);
+    ASSERT_TRUE(setup);
+    auto registered = hostkit::register_plugin(
+        *app_,
+        hostkit::build_shortcut_plugin(hostkit::set_chord_handler(*setup, [](auto&&...) {})));
+    ASSERT_TRUE(registered);
+  }
+
+  hostkit::CommandAnswer call(const std::string& command, nlohmann::json args) {
+    return BridgeTest::call("plugin:global-shortcut|" + command, std::move(args));
+  }
+};
+
+TEST_F(PageShortcuts, PressesOfAPageShortcutRunThePagesCallback) {
+  ASSERT_EQ(call("register", {{"shortcuts", {"ctrl+k"}}, {"handler", 9}}), json(nullptr));
+  EXPECT_EQ(call("is_registered", {{"shortcut", "Ctrl+K"}}), json(true));
+
+  headless::press_chord(*hostkit::parse_key_chord("ctrl+k"));
+  const auto& scripts = headless::window("main")->view.scripts_run;
+  ASSERT_FALSE(scripts.empty());
+  EXPECT_EQ(
+      scripts.front(),
+      R"(window.__HOSTKIT_INTERNALS__.runCallback(9, {"shortcut":"ctrl+k","state":"Pressed"});)");
+
+  ASSERT_EQ(call("unregister", {{"shortcuts", {"ctrl+k"}}}), json(nullptr));
+  EXPECT_EQ(call("is_registered", {{"shortcut", "ctrl+k"}}), json(false));
+}
+
+TEST_F(PageShortcuts, ThePageCannotTakeOrReleaseTheApplicationsShortcuts) {
+  EXPECT_EQ(call("is_registered", {{"shortcut", "f11"}}), json(true));
+  EXPECT_EQ(call("register", {{"shortcuts", {"f11"}}, {"handler", 3}}),
+            hostkit::CommandAnswer(std::unexpected("the shortcut f11 is already registered")));
+  EXPECT_EQ(call("unregister", {{"shortcuts", {"f11"}}}),
+            hostkit::CommandAnswer(std::unexpected("the shortcut f11 was not registered here")));
+  EXPECT_EQ(call("is_registered", {{"shortcut", "f11"}}), json(true));
+}
+
+TEST_F(PageShortcuts, BadArgumentsAreAnsweredWithErrors) {
+  EXPECT_FALSE(call("register", {{"shortcuts", "ctrl+k"}, {"handler", 9}}));
+  EXPECT_FALSE(call("register", {{"shortcuts", {"hyper+k"}}, {"handler", 9}}));
+  EXPECT_FALSE(call("register", {{"shortcuts", {"ctrl+k"}}, {"handler", -1}}));
+  EXPECT_FALSE(call("is_registered", {{"shortcut", 5}}));
+  headless::refuse_chord(*hostkit::parse_key_chord("ctrl+j"));
+  auto refused = call("register", {{"shortcuts", {"ctrl+j"}}, {"handler", 9}});
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error(), ::testing::HasSubstr("cannot register the shortcut ctrl+j"));
+  EXPECT_EQ(call("is_registered", {{"shortcut", "ctrl+j"}}), json(false));
+}
+
+}  // namespace
