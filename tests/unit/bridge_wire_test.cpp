@@ -42,6 +42,16 @@ TEST(BridgeWire, DecodesAnHttpCall) {
   EXPECT_EQ(std::get<std::vector<std::uint8_t>>(binary->payload),
             (std::vector<std::uint8_t>{1, 2}));
 
+  auto parameters = json_request(R"({"a":1})");
+  parameters.headers["content-type"] = "application/json; charset=utf-8";
+  auto with_charset = hostkit::core::decode_http_call(parameters, "main", "main");
+  ASSERT_TRUE(with_charset);
+  EXPECT_EQ(std::get<json>(with_charset->payload), (json{{"a", 1}}));
+  parameters.headers["content-type"] = "application/jsonx";
+  auto not_json = hostkit::core::decode_http_call(parameters, "main", "main");
+  ASSERT_TRUE(not_json);
+  EXPECT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(not_json->payload));
+
   auto no_origin = json_request("{}");
   no_origin.headers.erase("origin");
   auto decoded = hostkit::core::decode_http_call(no_origin, "main", "main");
@@ -59,6 +69,8 @@ TEST(BridgeWire, RefusesMalformedHttpCalls) {
       {"GET", [](auto& r) { r.method = "GET"; }, "calls must be POST requests"},
       {"no command", [](auto& r) { r.path = "/"; }, "invalid command path"},
       {"bad escape", [](auto& r) { r.path = "/%zz"; }, "invalid command path"},
+      {"not UTF-8", [](auto& r) { r.path = "/%FF"; }, "invalid command path"},
+      {"escaped NUL", [](auto& r) { r.path = "/greet%00x"; }, "invalid command path"},
       {"no callback", [](auto& r) { r.headers.erase("hostkit-callback"); }, "invalid callback id"},
       {"negative id", [](auto& r) { r.headers["hostkit-error"] = "-1"; }, "invalid error id"},
       {"huge id", [](auto& r) { r.headers["hostkit-error"] = "4294967296"; }, "invalid error id"},
