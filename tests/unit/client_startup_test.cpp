@@ -91,6 +91,8 @@ TEST_F(ClientWindow, IsCreatedHiddenAt600By430LogicalPixels) {
     EXPECT_EQ(main->view.address,
               std::string("https://") + quorvane::build::MAKER_HOST + "/qvrn/client/login.php");
     EXPECT_EQ(main->inner_physical_size(), c.physical);
+    ASSERT_TRUE(main->icon);
+    EXPECT_EQ(main->icon->rgba.data(), quorvane::default_window_icon().rgba.data());
     EXPECT_EQ(main->profile_dir,
               data_dir() / (std::string("qvrn.") + quorvane::build::MAKER_DOMAIN));
   }

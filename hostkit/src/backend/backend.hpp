@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct WindowCreation {
   std::filesystem::path profile_dir;
   // Scripts added to every page before the page's own scripts run, in order.
   std::vector<std::string> page_scripts;
+  // The application's default window icon, when it has one.
+  std::optional<IconBitmap> icon;
 };
 
 Result<WindowId> create_window(const WindowCreation& creation);

@@ -53,7 +53,8 @@ Result<void> create_windows(AppState& app, const std::filesystem::path& profile_
     backend::WindowCreation creation{.settings = &settings,
                                      .start_address = start_address(settings.start_url),
                                      .profile_dir = profile_dir,
-                                     .page_scripts = page_scripts(app)};
+                                     .page_scripts = page_scripts(app),
+                                     .icon = app.context.default_window_icon};
     auto id = backend::create_window(creation);
     if (!id) return std::unexpected(id.error());
     auto window = std::make_shared<WindowState>();
@@ -163,7 +164,8 @@ void finish_app(AppState& app) {
     std::lock_guard lock(app.mutex);
     code = app.exit_code.value_or(0);
   }
-  std::fflush(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
   // Worker threads may still block in message boxes; end without running destructors.
   std::_Exit(code);
 }

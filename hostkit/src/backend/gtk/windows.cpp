@@ -188,6 +188,16 @@ void connect_window_signals(WindowRecord& record) {
   g_signal_connect_after(window, "key-press-event", G_CALLBACK(on_key_press), &record);
 }
 
+void set_window_icon(GtkWindow* window, const IconBitmap& icon) {
+  if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
+  // The pixels are read-only data that outlives the window, so the pixbuf borrows them.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+      icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+      static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
 }  // namespace
 
 WindowRecord* find_record(backend::WindowId id) {
@@ -241,6 +251,7 @@ Result<WindowId> create_window(const WindowCreation& creation) {
 
   GtkWindow* window = record.window;
   gtk_window_set_title(window, settings.title.c_str());
+  if (creation.icon) gtk::set_window_icon(window, *creation.icon);
   gtk_window_set_default_size(window, static_cast<int>(std::lround(settings.width)),
                               static_cast<int>(std::lround(settings.height)));
   gtk_window_set_resizable(window, settings.resizable);

@@ -56,6 +56,7 @@ Result<WindowId> create_window(const WindowCreation& creation) {
       .drag_drop = settings.drag_drop_enabled,
       .theme = settings.theme,
       .profile_dir = creation.profile_dir,
+      .icon = creation.icon,
       .destroyed = false,
       .view = {.address = creation.start_address,
                .page_scripts = creation.page_scripts,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hostkit/app.hpp"
+#include "hostkit/settings.hpp"
 #include "hostkit/window.hpp"
 
 namespace hostkit::headless {
@@ -42,6 +43,7 @@ struct WindowRecord {
   bool drag_drop = false;
   std::optional<Theme> theme;
   std::filesystem::path profile_dir;
+  std::optional<IconBitmap> icon;
   bool destroyed = false;
   ViewRecord view;
   // The monitor the window is on and its inner size there, in physical pixels.
