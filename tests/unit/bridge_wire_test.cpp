@@ -42,6 +42,16 @@ TEST(BridgeWire, DecodesAnHttpCall) {
   EXPECT_EQ(std::get<std::vector<std::uint8_t>>(binary->payload),
             (std::vector<std::uint8_t>{1, 2}));
 
+  auto parameters = json_request(R"({"a":1})");
+  parameters.headers["content-type"] = "application/json; charset=utf-8";
+  auto with_charset = hostkit::core::decode_http_call(parameters, "main", "main");
+  ASSERT_TRUE(with_charset);
+  EXPECT_EQ(std::get<json>(with_charset->payload), (json{{"a", 1}}));
+  parameters.headers["content-type"] = "application/jsonx";
+  auto not_json = hostkit::core::decode_http_call(parameters, "main", "main");
+  ASSERT_TRUE(not_json);
+  EXPECT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(not_json->payload));
+
   auto no_origin = json_request("{}");
   no_origin.headers.erase("origin");
   auto decoded = hostkit::core::decode_http_call(no_origin, "main", "main");
@@ -59,6 +69,8 @@ TEST(BridgeWire, RefusesMalformedHttpCalls) {
       {"GET", [](auto& r) { r.method = "GET"; }, "calls must be POST requests"},
       {"no command", [](auto& r) { r.path = "/"; }, "invalid command path"},
       {"bad escape", [](auto& r) { r.path = "/%zz"; }, "invalid command path"},
+      {"not UTF-8", [](auto& r) { r.path = "/%FF"; }, "invalid command path"},
+      {"escaped NUL", [](auto& r) { r.path = "/greet%00x"; }, "invalid command path"},
       {"no callback", [](auto& r) { r.headers.erase("hostkit-callback"); }, "invalid callback id"},
       {"negative id", [](auto& r) { r.headers["hostkit-error"] = "-1"; }, "invalid error id"},
       {"huge id", [](auto& r) { r.headers["hostkit-error"] = "4294967296"; }, "invalid error id"},
@@ -100,6 +112,35 @@ TEST(BridgeWire, DecodesPostedCallsAndRefusesMalformedOnes) {
     ASSERT_FALSE(refused) << message;
     EXPECT_EQ(refused.error(), error) << message;
   }
+}
+
+// A page could nest a payload a hundred thousand levels deep in a few hundred kilobytes;
+// the JSON library's recursive copy of such a value overflowed the stack.
+TEST(BridgeWire, RefusesPayloadsNestedTooDeeplyInBothTransports) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto posted = [](const std::string& payload) {
+    return hostkit::core::decode_posted_call(
+        R"({"cmd":"greet","callback":1,"error":2,"key":"k","payload":)" + payload + "}",
+        "https://h/", "main", "main");
+  };
+  auto http = [](const std::string& payload) {
+    return hostkit::core::decode_http_call(json_request(payload), "main", "main");
+  };
+
+  for (std::size_t depth : {std::size_t{128}, std::size_t{100'000}}) {
+    SCOPED_TRACE(depth);
+    for (const auto& call : {posted(nested(depth)), http(nested(depth + 1))}) {
+      ASSERT_FALSE(call);
+      EXPECT_EQ(call.error(), "the call's payload is nested too deeply");
+    }
+  }
+  // The whole text may be 128 levels deep, the posted call's own object included.
+  auto deepest_posted = posted(nested(127));
+  ASSERT_TRUE(deepest_posted) << deepest_posted.error();
+  EXPECT_EQ(std::get<json>(deepest_posted->payload).dump(), nested(127));
+  auto deepest_http = http(nested(128));
+  ASSERT_TRUE(deepest_http) << deepest_http.error();
+  EXPECT_EQ(std::get<json>(deepest_http->payload).dump(), nested(128));
 }
 
 TEST(BridgeWire, ReplyScriptsCarryAnswersAsData) {

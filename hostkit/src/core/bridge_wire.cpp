@@ -34,9 +34,21 @@ std::optional<std::string> header(const HttpCallRequest& request, std::string_vi
   return found->second;
 }
 
+// Deeper than any page's payload. The JSON library copies and writes values recursively,
+// so a payload of a few hundred kilobytes of "[" would otherwise overflow the stack.
+constexpr int MAX_JSON_DEPTH = 128;
+
 // JSON text that must be valid UTF-8; nlohmann's parser checks both.
 std::expected<json, std::string> parse_json(std::string_view text) {
-  json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  bool too_deep = false;
+  auto limit_depth = [&](int depth, json::parse_event_t event, const json&) {
+    bool opens =
+        event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && depth >= MAX_JSON_DEPTH) too_deep = true;
+    return !too_deep;  // once too deep, nothing more is kept
+  };
+  json value = json::parse(text, limit_depth, /*allow_exceptions=*/false);
+  if (too_deep) return std::unexpected("the call's payload is nested too deeply");
   if (value.is_discarded()) return std::unexpected("the call's payload is not valid JSON");
   return value;
 }
@@ -51,14 +63,14 @@ std::expected<BridgeCall, std::string> decode_http_call(const HttpCallRequest& r
   std::string_view path = request.path;
   if (!path.starts_with('/')) return std::unexpected("invalid command path");
   path.remove_prefix(1);
+  // Escapes of NUL or "/" never name a command; the key must be UTF-8 text.
+  if (path.find('\0') != std::string_view::npos) return std::unexpected("invalid command path");
   std::string encoded(path);
-  char* decoded = g_uri_unescape_string(encoded.c_str(), nullptr);
-  if (decoded == nullptr || std::string_view(decoded).empty()) {
-    g_free(decoded);
-    return std::unexpected("invalid command path");
-  }
-  std::string command = decoded;
+  char* decoded = g_uri_unescape_string(encoded.c_str(), "/");
+  bool valid = decoded != nullptr && *decoded != '\0' && g_utf8_validate(decoded, -1, nullptr);
+  std::string command = valid ? decoded : "";
   g_free(decoded);
+  if (!valid) return std::unexpected("invalid command path");
 
   auto callback = parse_id(header(request, "hostkit-callback").value_or(""), "callback");
   auto error = parse_id(header(request, "hostkit-error").value_or(""), "error");
@@ -67,7 +79,9 @@ std::expected<BridgeCall, std::string> decode_http_call(const HttpCallRequest& r
 
   CommandPayload payload;
   std::string content_type = header(request, "content-type").value_or("");
-  if (content_type.starts_with("application/json")) {
+  std::string_view media_type = std::string_view(content_type).substr(0, content_type.find(';'));
+  while (media_type.ends_with(' ')) media_type.remove_suffix(1);
+  if (media_type == "application/json") {
     std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
     auto parsed =
         text.empty() ? std::expected<json, std::string>(json::object()) : parse_json(text);

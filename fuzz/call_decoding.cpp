@@ -1,0 +1,133 @@
+// decode_http_call and decode_posted_call over arbitrary bytes. The input reads like the
+// message a backend hands over:
+//   "posted <document address>\n<message>"            a posted message, or
+//   "<method> <path>\n<name>: <value>\n...\n\n<body>"  an HTTP-style request.
+// Every call either decodes to what the bytes say or is refused with a reason, and the
+// answer that goes back for it can always be written.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/bridge_wire.hpp"
+#include "fuzz_check.hpp"
+#include "hostkit/access.hpp"
+
+namespace {
+
+using hostkit::core::BridgeCall;
+using nlohmann::json;
+
+constexpr std::string_view WINDOW = "main";
+constexpr std::string_view WEBVIEW = "game";
+constexpr std::string_view POSTED_PREFIX = "posted ";
+
+// Takes the text up to the next line break (or the end) off the front of `rest`.
+std::string_view next_line(std::string_view& rest) {
+  std::size_t end = rest.find('\n');
+  std::string_view line = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  return line;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<std::string> header(const hostkit::core::HttpCallRequest& request,
+                                  std::string_view name) {
+  auto found = request.headers.find(name);
+  if (found == request.headers.end()) return std::nullopt;
+  return found->second;
+}
+
+bool is_decimal(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// What every decoded call owes: the labels it came with, a command, and a payload and
+// refusal that can go back to the page.
+void check_call(const BridgeCall& call) {
+  fuzz::require(call.window_label == WINDOW && call.webview_label == WEBVIEW,
+                "the labels pass through");
+  fuzz::require(!call.command.empty(), "a call names a command");
+  if (const auto* payload = std::get_if<json>(&call.payload)) {
+    fuzz::require(fuzz::writes_as_json(*payload), "a JSON payload can be written back");
+  }
+  // The access rule's refusal carries the key back to the page, whatever its bytes.
+  std::string script = hostkit::core::reply_script(
+      {call.callback, std::unexpected("Command " + call.command + " not allowed by ACL")});
+  fuzz::require(fuzz::is_valid_utf8(script), "the refusal's script is UTF-8");
+}
+
+void decode_posted(std::string_view address, std::string_view message) {
+  auto call = hostkit::core::decode_posted_call(message, std::string(address), std::string(WINDOW),
+                                                std::string(WEBVIEW));
+  if (!call) {
+    fuzz::require(!call.error().empty(), "a refusal says why");
+    return;
+  }
+  check_call(*call);
+  const auto* transport = std::get_if<hostkit::core::PostedMessageTransport>(&call->transport);
+  fuzz::require(transport != nullptr && transport->document_address == address,
+                "a posted call keeps the document's address");
+  (void)hostkit::caller_address_from_document(transport->document_address);
+}
+
+void decode_http(std::string_view request_line, std::string_view rest) {
+  hostkit::core::HttpCallRequest request;
+  std::size_t blank = request_line.find(' ');
+  request.method = std::string(request_line.substr(0, blank));
+  if (blank != std::string_view::npos) request.path = std::string(request_line.substr(blank + 1));
+  // Backends hand over header names in lower case; the first of a repeated header counts.
+  while (!rest.empty()) {
+    std::string_view line = next_line(rest);
+    if (line.empty()) break;
+    std::size_t colon = line.find(':');
+    std::string_view value = colon == std::string_view::npos ? "" : line.substr(colon + 1);
+    if (value.starts_with(' ')) value.remove_prefix(1);
+    request.headers.emplace(lower(line.substr(0, colon)), std::string(value));
+  }
+  request.body = {reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()};
+
+  auto call = hostkit::core::decode_http_call(request, std::string(WINDOW), std::string(WEBVIEW));
+  if (!call) {
+    fuzz::require(!call.error().empty(), "a refusal says why");
+    return;
+  }
+  check_call(*call);
+  fuzz::require(request.method == "POST", "only POST requests are calls");
+  fuzz::require(is_decimal(header(request, "hostkit-callback").value_or("")) &&
+                    is_decimal(header(request, "hostkit-error").value_or("")),
+                "callback ids are written in decimal");
+  const auto* transport = std::get_if<hostkit::core::HttpRequestTransport>(&call->transport);
+  fuzz::require(transport != nullptr, "an HTTP call keeps its transport");
+  fuzz::require(transport->origin_header == header(request, "origin"),
+                "an HTTP call keeps its Origin header");
+  if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&call->payload)) {
+    fuzz::require(std::ranges::equal(*bytes, request.body), "a binary body passes unchanged");
+  }
+  (void)hostkit::caller_address_from_origin_header(transport->origin_header);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view rest = fuzz::as_text(data, size);
+  std::string_view first = next_line(rest);
+  if (first.starts_with(POSTED_PREFIX)) {
+    first.remove_prefix(POSTED_PREFIX.size());
+    decode_posted(first, rest);
+  } else {
+    decode_http(first, rest);
+  }
+  return 0;
+}
