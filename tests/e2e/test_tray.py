@@ -98,6 +98,7 @@ class TrayTest(DesktopCase):
         self.assertEqual(item.menu_call("GetProperty", (entries[0]["id"], "label"), "(is)"),
                          (MENU_LABELS[0],))
         self.assertEqual(item.menu_call("AboutToShow", (0,), "(i)"), (False,))
+        self.assertEqual(item.menu_call("AboutToShowGroup", ([0, 99],), "(ai)"), ([], [99]))
 
         # Ids the menu does not have are refused, and the program runs on.
         for method, arguments, signature in [
