@@ -1,0 +1,356 @@
+// The tray menu over com.canonical.dbusmenu. The root item has id 0 and the entries the ids
+// 1, 2, … from top to bottom; menus never change their entries, only the entries' check
+// marks change.
+#include "dbus_menu.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cassert>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/dispatch.hpp"
+#include "tray_menus.hpp"
+
+namespace hostkit::gtk {
+namespace {
+
+constexpr const char* MENU_INTERFACE = "com.canonical.dbusmenu";
+constexpr const char* INVALID_ARGS = "org.freedesktop.DBus.Error.InvalidArgs";
+
+constexpr const char* MENU_XML = R"xml(<node>
+  <interface name="com.canonical.dbusmenu">
+    <property name="Version" type="u" access="read"/>
+    <property name="TextDirection" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="IconThemePath" type="as" access="read"/>
+    <method name="GetLayout">
+      <arg type="i" name="parentId" direction="in"/>
+      <arg type="i" name="recursionDepth" direction="in"/>
+      <arg type="as" name="propertyNames" direction="in"/>
+      <arg type="u" name="revision" direction="out"/>
+      <arg type="(ia{sv}av)" name="layout" direction="out"/>
+    </method>
+    <method name="GetGroupProperties">
+      <arg type="ai" name="ids" direction="in"/>
+      <arg type="as" name="propertyNames" direction="in"/>
+      <arg type="a(ia{sv})" name="properties" direction="out"/>
+    </method>
+    <method name="GetProperty">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="s" name="name" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>
+    <method name="Event">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="s" name="eventId" direction="in"/>
+      <arg type="v" name="data" direction="in"/>
+      <arg type="u" name="timestamp" direction="in"/>
+    </method>
+    <method name="EventGroup">
+      <arg type="a(isvu)" name="events" direction="in"/>
+      <arg type="ai" name="idErrors" direction="out"/>
+    </method>
+    <method name="AboutToShow">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="b" name="needUpdate" direction="out"/>
+    </method>
+    <method name="AboutToShowGroup">
+      <arg type="ai" name="ids" direction="in"/>
+      <arg type="ai" name="updatesNeeded" direction="out"/>
+      <arg type="ai" name="idErrors" direction="out"/>
+    </method>
+    <signal name="ItemsPropertiesUpdated">
+      <arg type="a(ia{sv})" name="updatedProps"/>
+      <arg type="a(ias)" name="removedProps"/>
+    </signal>
+    <signal name="LayoutUpdated">
+      <arg type="u" name="revision"/>
+      <arg type="i" name="parent"/>
+    </signal>
+  </interface>
+</node>)xml";
+
+GDBusInterfaceInfo* menu_interface() {
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(MENU_XML, nullptr);
+  return node->interfaces[0];
+}
+
+std::span<const backend::MenuEntryId> entries_of(backend::TrayMenuId menu) {
+  const auto* entries = find_tray_menu(menu);
+  if (!entries) return {};
+  return *entries;
+}
+
+// The entry behind an item id: nothing for the root and for ids outside the menu.
+const TrayMenuEntry* entry_at(std::span<const backend::MenuEntryId> entries, std::int32_t id) {
+  if (id < 1 || static_cast<std::size_t>(id) > entries.size()) return nullptr;
+  return find_tray_menu_entry(entries[static_cast<std::size_t>(id) - 1]);
+}
+
+bool item_exists(std::span<const backend::MenuEntryId> entries, std::int32_t id) {
+  return id == 0 || entry_at(entries, id) != nullptr;
+}
+
+// In dbusmenu labels an underscore marks the mnemonic; a doubled one stands for itself.
+std::string menu_label(const std::string& label) {
+  std::string escaped;
+  for (char c : label) {
+    escaped += c;
+    if (c == '_') escaped += '_';
+  }
+  return escaped;
+}
+
+// The names a caller asked for; none means all.
+class PropertyFilter {
+ public:
+  explicit PropertyFilter(gchar** names) : names_(names) {}
+  ~PropertyFilter() { g_strfreev(names_); }
+  PropertyFilter(const PropertyFilter&) = delete;
+  PropertyFilter& operator=(const PropertyFilter&) = delete;
+
+  bool wants(const char* name) const {
+    return !names_ || !names_[0] || g_strv_contains(names_, name);
+  }
+
+ private:
+  gchar** names_;
+};
+
+// The item's properties as an a{sv}, limited to the wanted names.
+GVariant* item_properties(std::span<const backend::MenuEntryId> entries, std::int32_t id,
+                          const PropertyFilter& filter) {
+  GVariantBuilder properties;
+  g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
+  auto add = [&](const char* name, GVariant* value) {
+    if (filter.wants(name)) {
+      g_variant_builder_add(&properties, "{sv}", name, value);
+    } else {
+      g_variant_unref(g_variant_ref_sink(value));
+    }
+  };
+  if (id == 0) {
+    add("children-display", g_variant_new_string("submenu"));
+  } else if (const TrayMenuEntry* entry = entry_at(entries, id)) {
+    add("label", g_variant_new_string(menu_label(entry->label).c_str()));
+    add("enabled", g_variant_new_boolean(entry->enabled));
+    add("visible", g_variant_new_boolean(true));
+    if (entry->toggle) {
+      add("toggle-type", g_variant_new_string("checkmark"));
+      add("toggle-state", g_variant_new_int32(entry->checked ? 1 : 0));
+    }
+  }
+  return g_variant_builder_end(&properties);
+}
+
+// The (ia{sv}av) node of the item with its children down to the depth (-1: all of them).
+GVariant* layout_node(std::span<const backend::MenuEntryId> entries, std::int32_t id,
+                      std::int32_t depth, const PropertyFilter& filter) {
+  GVariantBuilder children;
+  g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
+  if (id == 0 && depth != 0) {
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+      auto child = static_cast<std::int32_t>(at + 1);
+      if (!entry_at(entries, child)) continue;
+      g_variant_builder_add(&children, "v", layout_node(entries, child, depth - 1, filter));
+    }
+  }
+  return g_variant_new("(i@a{sv}@av)", id, item_properties(entries, id, filter),
+                       g_variant_builder_end(&children));
+}
+
+std::vector<std::int32_t> ids_of(GVariant* array) {
+  gsize count = 0;
+  const auto* ids =
+      static_cast<const std::int32_t*>(g_variant_get_fixed_array(array, &count, sizeof(gint32)));
+  return {ids, ids + count};
+}
+
+GVariant* id_array(const std::vector<std::int32_t>& ids) {
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(), ids.size(), sizeof(gint32));
+}
+
+void refuse_id(GDBusMethodInvocation* invocation, std::int32_t id) {
+  g_dbus_method_invocation_return_dbus_error(
+      invocation, INVALID_ARGS, fmt::format("the menu has no item with id {}", id).c_str());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<DbusMenu>> DbusMenu::export_menu(GDBusConnection* connection,
+                                                        const std::string& path,
+                                                        backend::TrayIconId icon,
+                                                        backend::TrayMenuId menu) {
+  assert(core::on_loop_thread());
+  std::unique_ptr<DbusMenu> exported(new DbusMenu(connection, icon, menu));
+  static const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
+  GError* error = nullptr;
+  exported->registration_ = g_dbus_connection_register_object(
+      connection, path.c_str(), menu_interface(), &vtable, exported.get(), nullptr, &error);
+  if (exported->registration_ == 0) {
+    auto failure = platform_error(fmt::format("cannot export the tray menu: {}", error->message));
+    g_error_free(error);
+    return failure;
+  }
+  exported->path_ = path;
+  return exported;
+}
+
+DbusMenu::DbusMenu(GDBusConnection* connection, backend::TrayIconId icon, backend::TrayMenuId menu)
+    : connection_(connection), icon_(icon), menu_(menu) {}
+
+DbusMenu::~DbusMenu() {
+  if (registration_ != 0) g_dbus_connection_unregister_object(connection_, registration_);
+}
+
+void DbusMenu::entry_changed(backend::MenuEntryId entry) {
+  auto entries = entries_of(menu_);
+  PropertyFilter all(nullptr);
+  GVariantBuilder updated;
+  g_variant_builder_init(&updated, G_VARIANT_TYPE("a(ia{sv})"));
+  bool held = false;
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    if (entries[at] != entry) continue;
+    auto id = static_cast<std::int32_t>(at + 1);
+    g_variant_builder_add(&updated, "(i@a{sv})", id, item_properties(entries, id, all));
+    held = true;
+  }
+  if (!held) {
+    g_variant_builder_clear(&updated);
+    return;
+  }
+  ++revision_;
+  // Hosts differ in which of the two they follow; the layout carries the properties too.
+  emit("ItemsPropertiesUpdated",
+       g_variant_new("(@a(ia{sv})@a(ias))", g_variant_builder_end(&updated),
+                     g_variant_new_array(G_VARIANT_TYPE("(ias)"), nullptr, 0)));
+  emit("LayoutUpdated", g_variant_new("(ui)", revision_, 0));
+}
+
+void DbusMenu::emit(const gchar* signal, GVariant* parameters) {
+  // A host that is gone is no failure of the menu.
+  g_dbus_connection_emit_signal(connection_, nullptr, path_.c_str(), MENU_INTERFACE, signal,
+                                parameters, nullptr);
+}
+
+void DbusMenu::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                              const gchar* method, GVariant* parameters,
+                              GDBusMethodInvocation* invocation, gpointer data) {
+  static_cast<DbusMenu*>(data)->answer(method, parameters, invocation);
+}
+
+GVariant* DbusMenu::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                    const gchar* name, GError** error, gpointer) {
+  if (g_str_equal(name, "Version")) return g_variant_new_uint32(3);
+  if (g_str_equal(name, "TextDirection")) return g_variant_new_string("ltr");
+  if (g_str_equal(name, "Status")) return g_variant_new_string("normal");
+  if (g_str_equal(name, "IconThemePath")) return g_variant_new_strv(nullptr, 0);
+  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
+  return nullptr;
+}
+
+void DbusMenu::answer(const gchar* method, GVariant* parameters,
+                      GDBusMethodInvocation* invocation) {
+  assert(core::on_loop_thread());
+  auto entries = entries_of(menu_);
+  if (g_str_equal(method, "GetLayout")) {
+    std::int32_t parent = 0;
+    std::int32_t depth = 0;
+    gchar** names = nullptr;
+    g_variant_get(parameters, "(ii^as)", &parent, &depth, &names);
+    PropertyFilter filter(names);
+    if (!item_exists(entries, parent)) return refuse_id(invocation, parent);
+    g_dbus_method_invocation_return_value(
+        invocation,
+        g_variant_new("(u@(ia{sv}av))", revision_, layout_node(entries, parent, depth, filter)));
+  } else if (g_str_equal(method, "GetGroupProperties")) {
+    GVariant* ids = nullptr;
+    gchar** names = nullptr;
+    g_variant_get(parameters, "(@ai^as)", &ids, &names);
+    PropertyFilter filter(names);
+    GVariantBuilder found;
+    g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
+    for (std::int32_t id : ids_of(ids)) {
+      if (item_exists(entries, id)) {
+        g_variant_builder_add(&found, "(i@a{sv})", id, item_properties(entries, id, filter));
+      }
+    }
+    g_variant_unref(ids);
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&found)));
+  } else if (g_str_equal(method, "GetProperty")) {
+    std::int32_t id = 0;
+    const gchar* name = nullptr;
+    g_variant_get(parameters, "(i&s)", &id, &name);
+    if (!item_exists(entries, id)) return refuse_id(invocation, id);
+    GVariant* properties = item_properties(entries, id, PropertyFilter(nullptr));
+    GVariant* value = g_variant_lookup_value(properties, name, nullptr);
+    g_variant_unref(g_variant_ref_sink(properties));
+    if (!value) {
+      return g_dbus_method_invocation_return_dbus_error(
+          invocation, INVALID_ARGS, fmt::format("item {} has no property {}", id, name).c_str());
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+    g_variant_unref(value);
+  } else if (g_str_equal(method, "Event")) {
+    std::int32_t id = 0;
+    const gchar* event = nullptr;
+    g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
+    if (!item_exists(entries, id)) return refuse_id(invocation, id);
+    std::string kind = event;
+    // Answered first: the handler may end the program or open a box.
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    report_event(id, kind.c_str());
+  } else if (g_str_equal(method, "EventGroup")) {
+    GVariantIter* events = nullptr;
+    g_variant_get(parameters, "(a(isvu))", &events);
+    std::vector<std::pair<std::int32_t, std::string>> known;
+    std::vector<std::int32_t> unknown;
+    std::int32_t id = 0;
+    const gchar* event = nullptr;
+    while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
+      if (item_exists(entries, id)) {
+        known.emplace_back(id, event);
+      } else {
+        unknown.push_back(id);
+      }
+    }
+    g_variant_iter_free(events);
+    if (known.empty() && !unknown.empty()) return refuse_id(invocation, unknown.front());
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", id_array(unknown)));
+    for (const auto& [chosen, kind] : known) report_event(chosen, kind.c_str());
+  } else if (g_str_equal(method, "AboutToShow")) {
+    std::int32_t id = 0;
+    g_variant_get(parameters, "(i)", &id);
+    if (!item_exists(entries, id)) return refuse_id(invocation, id);
+    // The layout is always current: nothing is built on demand.
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+  } else if (g_str_equal(method, "AboutToShowGroup")) {
+    GVariant* ids = nullptr;
+    g_variant_get(parameters, "(@ai)", &ids);
+    std::vector<std::int32_t> unknown;
+    for (std::int32_t id : ids_of(ids)) {
+      if (!item_exists(entries, id)) unknown.push_back(id);
+    }
+    g_variant_unref(ids);
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@ai@ai)", id_array({}), id_array(unknown)));
+  } else {
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod",
+                                               fmt::format("no method {}", method).c_str());
+  }
+}
+
+void DbusMenu::report_event(std::int32_t id, const gchar* event) {
+  if (!g_str_equal(event, "clicked")) return;
+  auto entries = entries_of(menu_);
+  const TrayMenuEntry* entry = entry_at(entries, id);
+  if (!entry || !entry->enabled) return;
+  backend::events::tray_menu_chosen(icon_, entries[static_cast<std::size_t>(id) - 1]);
+}
+
+}  // namespace hostkit::gtk
