@@ -89,3 +89,13 @@ export function fakePage({ globalApi = true, answer = () => null } = {}) {
 export function settled() {
   return new Promise((resolve) => setImmediate(resolve));
 }
+
+// Holds ["value", v] or ["error", e] in `now` once the promise settles, "pending" until then.
+export function outcome(promise) {
+  const state = { now: "pending" };
+  promise.then(
+    (value) => (state.now = ["value", value]),
+    (error) => (state.now = ["error", error]),
+  );
+  return state;
+}

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import vm from "node:vm";
 
-import { renderPageApi, source } from "./fake_page.mjs";
+import { outcome, renderPageApi, source } from "./fake_page.mjs";
 
 const KEY = 'r7#Q{a]x"0\\Lm!%z?&<)';
 
@@ -16,16 +16,6 @@ function pageWithApi() {
   window.__HOSTKIT_INTERNALS__.transport = (message) => messages.push(JSON.parse(JSON.stringify(message)));
   const answer = (id, payload) => window.__HOSTKIT_INTERNALS__.runCallback(id, payload);
   return { window, messages, answer };
-}
-
-// Resolves to ["value", v] or ["error", e] once the promise settles, or stays "pending".
-function outcome(promise) {
-  const state = { now: "pending" };
-  promise.then(
-    (value) => (state.now = ["value", value]),
-    (error) => (state.now = ["error", error]),
-  );
-  return state;
 }
 
 const tick = () => new Promise((resolve) => setImmediate(resolve));

@@ -14,8 +14,15 @@ class GameHost:
         self.origin = f"https://localhost:{port}"
         self.process = desktop.spawn("game_host", ["/usr/bin/python3", os.path.abspath(FIXTURE),
                                                    "--port", str(port), "--certificate",
-                                                   certificate, "--key", key])
+                                                   certificate, "--key", key],
+                                    stdin=True)
         self.process.wait_for_line(r'^\{"ready"', timeout=15)
+
+    def forward_login(self, path):
+        """Makes the login page redirect to the path (None: serve it again)."""
+        mark = self.mark()
+        self.process.send(f"forward {path or ''}".strip())
+        self.process.wait_for_line(r'^\{"forward"', timeout=10, start=mark)
 
     def url(self, path):
         return self.origin + path

@@ -7,10 +7,15 @@
 // resizable, in that order, in the page-load callback. It writes every page-load report and
 // window notice to standard output, one line each, and takes commands on standard input, one
 // a line, which it runs from its reading thread, so every request crosses to the loop thread.
+// Its pages may call native commands: window "main" is granted plugin:app|version from
+// built-in pages and from pages of the start address's origin, as the client grants the
+// maker's host. The application command "greet" answers with the name it is given, and
+// "later" does so a second later, from another thread.
 #include <fmt/format.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -19,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "hostkit/access.hpp"
 #include "hostkit/app.hpp"
+#include "hostkit/command_args.hpp"
 #include "hostkit/fatal.hpp"
 
 namespace {
@@ -36,7 +43,9 @@ void say(const std::string& line) {
 }
 
 // Built-in pages: a page, a module script and a style sheet, to check what the local
-// scheme serves. The module reports to the address given after "#" in the page address.
+// scheme serves, and two pages that call native commands, the second one without the right
+// to fetch from the ipc scheme. The modules report to the address given after "#" in the
+// page address.
 class ProbeAssets : public hostkit::Assets {
  public:
   void setup() const override {}
@@ -66,6 +75,26 @@ class ProbeAssets : public hostkit::Assets {
        "fetch(location.hash.slice(1) + '?' + new URLSearchParams({module: 'ran', color, "
        "missing}));\n"},
       {"/styles.css", "body { color: rgb(1, 2, 3); }\n"},
+      {"/bridge.html",
+       "<!doctype html><html><head><script type=\"module\" src=\"/bridge.js\"></script>"
+       "</head><body>bridge</body></html>"},
+      {"/bridge-posted.html",
+       "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
+       "content=\"connect-src https:\"><script type=\"module\" src=\"/bridge.js\"></script>"
+       "</head><body>bridge</body></html>"},
+      {"/bridge.js",
+       "const report = (fields) => fetch(location.hash.slice(1) + '?' +\n"
+       "    new URLSearchParams({page: location.pathname, ...fields}));\n"
+       "document.addEventListener('securitypolicyviolation', (e) => report({blocked: "
+       "e.blockedURI}));\n"
+       "const calls = [['granted', 'plugin:app|version', {}], ['greet', 'greet', {name: 'abc'}]];\n"
+       "for (const [check, cmd, args] of calls) {\n"
+       "  try {\n"
+       "    report({check, value: await window.__HOSTKIT__.core.invoke(cmd, args)});\n"
+       "  } catch (failure) {\n"
+       "    report({check, error: failure});\n"
+       "  }\n"
+       "}\n"},
   };
 };
 
@@ -140,6 +169,39 @@ hostkit::Result<void> on_setup(const hostkit::AppRef& app) {
   if (!placed || !shown) return hostkit::platform_error("cannot place or show the window");
   say("setup done");
   return {};
+}
+
+constexpr char GRANTED_KEY[] = "plugin:app|version";
+
+std::shared_ptr<hostkit::CommandAuthority> probe_authority(const hostkit::Url& start) {
+  std::string origin = start.scheme() + "://" + start.host();
+  if (start.port()) origin += fmt::format(":{}", *start.port());
+  auto window = hostkit::compile_label_pattern("main");
+  auto pattern = hostkit::parse_url_pattern(origin + "/*");
+  if (!window || !pattern) hostkit::fatal_stop("the probe's grant patterns do not compile");
+  hostkit::AccessTables tables;
+  tables.allowed[GRANTED_KEY] = {
+      hostkit::CommandGrant{.window_labels = {*window}, .origin = hostkit::LocalGrantOrigin{}},
+      hostkit::CommandGrant{.window_labels = {*window},
+                            .origin = hostkit::remote_grant_origin(*std::move(pattern))}};
+  return hostkit::new_command_authority({}, std::move(tables));
+}
+
+bool on_command(hostkit::CommandCall call) {
+  const std::string command = hostkit::command_name(call);
+  if (command != "greet" && command != "later") return false;
+  auto name = hostkit::read_command_arg(call, command, "name");
+  if (!name) {
+    hostkit::reply_result(call, std::unexpected(name.error()));
+  } else if (command == "greet") {
+    hostkit::reply_value(call, *name);
+  } else {
+    std::thread([call = std::move(call), name = *name] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      hostkit::reply_value(call, name);
+    }).detach();
+  }
+  return true;
 }
 
 template <class T>
@@ -269,10 +331,15 @@ void program(const char* start_address, const char* identifier) {
   builder = hostkit::set_setup_hook(std::move(builder), on_setup);
   builder = hostkit::add_window_event_hook(std::move(builder), on_window_event);
   builder = hostkit::set_page_load_hook(std::move(builder), on_page_load);
+  builder = hostkit::set_command_handler(std::move(builder), on_command);
   hostkit::BuiltInContext context{
       .settings = std::move(settings),
-      .identity = {.name = "Probe", .description = "Probe", .short_name = "probe"},
+      .identity = {.name = "Probe",
+                   .version = {1, 0, 0},
+                   .description = "Probe",
+                   .short_name = "probe"},
       .assets = std::make_shared<ProbeAssets>(),
+      .authority = probe_authority(*start),
       .plugin_page_scripts = {EARLY_SCRIPT},
   };
   std::thread(read_commands).detach();

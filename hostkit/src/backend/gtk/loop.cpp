@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "backend/backend.hpp"
+#include "bridge_transport.hpp"
 #include "web_engine.hpp"
 
 namespace hostkit::backend {
@@ -34,6 +35,7 @@ Result<void> initialize(const LoopStart& start) {
   }
   main_loop = g_main_loop_new(nullptr, FALSE);
   gtk::serve_built_in_pages(start.assets);
+  gtk::serve_bridge_calls();
   return {};
 }
 
@@ -61,8 +63,5 @@ std::filesystem::path user_data_dir() { return g_get_user_data_dir(); }
 std::string local_address() { return gtk::LOCAL_ADDRESS; }
 
 std::vector<std::string> custom_protocols() { return gtk::registered_schemes(); }
-
-// This backend carries no command-bridge transport: pages get no native commands.
-std::string transport_script() { return {}; }
 
 }  // namespace hostkit::backend

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "backend/events.hpp"
+#include "bridge_transport.hpp"
 #include "web_engine.hpp"
 #include "window_record.hpp"
 
@@ -171,6 +172,7 @@ Result<WebKitWebView*> create_web_view(WindowRecord& record,
 
   record.view = view;
   record.content = content;
+  attach_bridge_transports(record);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &record);
   if (settings.drag_drop_enabled) {
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), &record);

@@ -1,0 +1,126 @@
+// The gtk backend's page transport (bridge_page.js): ipc fetches, their answers, and the
+// fall back to posted calls where the page may not fetch from the ipc scheme.
+import assert from "node:assert/strict";
+import { webcrypto } from "node:crypto";
+import { describe, it } from "node:test";
+import vm from "node:vm";
+
+import { outcome, renderPageApi, source } from "./fake_page.mjs";
+
+const KEY = "k".repeat(20);
+
+// A page with the page API and the transport, whose fetch answers with respond(url, options):
+// a {status, body} answer, or a thrown error for a fetch the engine refuses.
+function pageWithTransport(respond) {
+  const fetches = [];
+  const posted = [];
+  const window = {
+    crypto: webcrypto,
+    CustomEvent: class {
+      constructor(type, { detail }) {
+        this.type = type;
+        this.detail = detail;
+      }
+    },
+    document: { dispatchEvent: (event) => posted.push(event) },
+    async fetch(url, options) {
+      fetches.push({ url, options });
+      const { status, body } = respond(url, options);
+      return { status, json: async () => JSON.parse(body) };
+    },
+  };
+  window.window = window;
+  vm.createContext(window);
+  new vm.Script(renderPageApi(KEY), { filename: "page_api.js" }).runInContext(window);
+  new vm.Script(source("hostkit/src/backend/gtk/bridge_page.js"), { filename: "bridge_page.js" }).runInContext(
+    window,
+  );
+  const invoke = (cmd, args) => outcome(window.__HOSTKIT__.core.invoke(cmd, args));
+  return { window, fetches, posted, invoke };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
+
+const refuse = () => {
+  throw new TypeError("Load failed");
+};
+
+describe("gtk bridge transport", () => {
+  it("fetches each call from the ipc scheme with its ids and key", async () => {
+    const { fetches, invoke } = pageWithTransport(() => ({ status: 200, body: "null" }));
+    invoke("plugin:app|version", { a: [1] });
+    invoke("greet", new Uint8Array([1, 2, 3]));
+    await settle();
+    const [json, bytes] = fetches;
+    assert.equal(json.url, "ipc://localhost/plugin%3Aapp%7Cversion");
+    assert.equal(json.options.method, "POST");
+    assert.equal(json.options.body, '{"a":[1]}');
+    assert.deepEqual({ ...json.options.headers }, {
+      "Content-Type": "application/json",
+      "Hostkit-Invoke-Key": KEY,
+      "Hostkit-Callback": "1",
+      "Hostkit-Error": "2",
+    });
+    assert.equal(bytes.url, "ipc://localhost/greet");
+    assert.deepEqual([...bytes.options.body], [1, 2, 3]);
+    assert.equal(bytes.options.headers["Content-Type"], "application/octet-stream");
+  });
+
+  // [the answer's status and body, the call's outcome]
+  const ANSWERS = [
+    [{ status: 200, body: '{"name":"abc"}' }, ["value", { name: "abc" }]],
+    [{ status: 400, body: '"Command plugin:window|close not allowed by ACL"' }, ["error", "Command plugin:window|close not allowed by ACL"]],
+    // A call dropped for its invoke key: its request ends, and nothing settles.
+    [{ status: 403, body: "" }, "pending"],
+  ];
+
+  it("settles a call by the status of its answer", async () => {
+    for (const [answer, expected] of ANSWERS) {
+      const { invoke, posted } = pageWithTransport(() => answer);
+      const state = invoke("greet", { name: "abc" });
+      await settle();
+      assert.deepEqual(state.now, expected);
+      assert.equal(posted.length, 0);
+    }
+  });
+
+  it("posts calls once the engine refuses a fetch, and fetches no more", async () => {
+    const { window, fetches, posted, invoke } = pageWithTransport(refuse);
+    const first = invoke("plugin:app|version", {});
+    await settle();
+    invoke("greet", { name: "abc" });
+    await settle();
+    assert.equal(fetches.length, 1);
+    assert.deepEqual(
+      posted.map(({ type, detail }) => [type, detail.error, JSON.parse(detail.call)]),
+      [
+        ["hostkit-posted-call", 2, { cmd: "plugin:app|version", callback: 1, error: 2, payload: {}, key: KEY }],
+        ["hostkit-posted-call", 4, { cmd: "greet", callback: 3, error: 4, payload: { name: "abc" }, key: KEY }],
+      ],
+    );
+    // Both name this document, as the answers' guard does.
+    const token = window.__HOSTKIT_INTERNALS__.postedCallDocument;
+    assert.match(token, /^[0-9a-f]{32}$/);
+    assert.deepEqual(
+      posted.map(({ detail }) => detail.document),
+      [token, token],
+    );
+    window.__HOSTKIT_INTERNALS__.runCallback(1, "1.2.5");
+    await settle();
+    assert.deepEqual(first.now, ["value", "1.2.5"]);
+  });
+
+  it("refuses bytes where it can only post", async () => {
+    const { posted, invoke } = pageWithTransport(refuse);
+    const state = invoke("greet", new ArrayBuffer(2));
+    await settle();
+    assert.equal(state.now[0], "error");
+    assert.match(state.now[1].message, /binary payloads/);
+    assert.equal(posted.length, 0);
+  });
+
+  it("gives every document its own token", () => {
+    const tokens = [1, 2].map(() => pageWithTransport(refuse).window.__HOSTKIT_INTERNALS__.postedCallDocument);
+    assert.notEqual(tokens[0], tokens[1]);
+  });
+});
