@@ -102,6 +102,8 @@ Result<std::shared_ptr<AppState>> build_app(AppBuilder builder, BuiltInContext c
   if (!initialized) return std::unexpected(initialized.error());
 
   if (context.assets) context.assets->setup();
+  // Without tables of its own the application grants no framework or plugin command.
+  if (!context.authority) context.authority = new_command_authority({}, {});
   auto app = std::make_shared<AppState>();
   app->context = std::move(context);
   app->setup_hook = builder.setup_hook();
