@@ -237,6 +237,22 @@ class BackendTest(DesktopCase):
         self.assertEqual(done.returncode, 101)
         self.assertIn(b"cannot open a display", done.stderr)
 
+    def test_message_box_asked_from_another_thread_is_answered_there(self):
+        probe, window = self.start_probe()
+        # Return takes the first button, Yes; Esc dismisses the box.
+        for step, (answer_key, answer) in enumerate((("Return", "1"), ("Escape", "0"))):
+            mark = probe.mark()
+            probe.process.send("message_box 要继续吗?")
+            box = Window.named(self.desktop, probe.process.pid, "Probe box")
+            self.assertEqual(box.transient_for(), window.id, "the box belongs to the window")
+            # While the asking thread waits, the loop still handles the window's events.
+            self.desktop.run(["xdotool", "windowmove", window.id, "100", str(100 + 50 * step)])
+            probe.wait_for("^notice moved ", start=mark)
+            box.activate()
+            self.desktop.run(["xdotool", "key", answer_key])
+            self.assertEqual(probe.wait_for("^message_box ", start=mark),
+                             f"message_box ok {answer}")
+
 
 class ScaledBackendTest(DesktopCase):
     """With GDK_SCALE=2, sizes and positions are given in physical (screen) pixels."""

@@ -4,24 +4,13 @@ import os
 import subprocess
 import time
 
-from harness.case import BUILD, DesktopCase
+from harness.case import BUILD
+from harness.client import GAME_TITLE, ClientCase
 from harness.processes import wait_until
 from harness.programs import CLIENT_IDENTIFIER, GAME_PATH, LOGIN_PATH
-from harness.x11 import Window
-
-GAME_TITLE = ("双线12服 - Quorvane - Velmora游戏   |   "
-              "小提示：1.F11键进入全屏/Esc键取消全屏. 2.Alt + A 为老板键. 3.按Ctrl+R键刷新游戏.")
 
 
-class ClientTest(DesktopCase):
-    def start_client(self):
-        mark = self.host.mark()
-        client = self.desktop.spawn("quorvane", [BUILD.client])
-        self.addCleanup(client.stop)
-        window = Window.of_process(self.desktop, client.pid)
-        self.host.wait_for(LOGIN_PATH, since=mark)
-        return client, window, mark
-
+class ClientTest(ClientCase):
     def changed_pixels(self, window, act):
         """How many pixels of the window's area change on the screen when `act` runs."""
         x, y, width, height = window.inner_geometry()
@@ -64,14 +53,6 @@ class ClientTest(DesktopCase):
         # The game page keeps the engine's menu: the same click now opens it.
         self.assertGreater(self.changed_pixels(window, lambda: window.click(40, 40, button=3)),
                            500)
-
-    def navigate_to_game(self, window):
-        """Follows the login page's link to the game server page of server s12."""
-        mark = self.host.mark()
-        x, y, width, height = window.inner_geometry()
-        # The link is the button in the middle of the login panel.
-        window.click(width // 2, height // 2 + 58)
-        return self.host.wait_for(GAME_PATH, since=mark)
 
     def test_game_page_maximises_and_retitles_the_window(self):
         client, window, mark = self.start_client()

@@ -19,6 +19,15 @@ class Window:
             return found[0] if found else None
         return cls(desktop, wait_until(find, timeout, f"a window of pid {pid} is shown"))
 
+    @classmethod
+    def named(cls, desktop, pid, title, timeout=15):
+        """A shown top-level window of the process with this title (a message box)."""
+        def find():
+            found = desktop.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                 str(pid), "--name", f"^{title}$"], check=False).split()
+            return found[0] if found else None
+        return cls(desktop, wait_until(find, timeout, f"a window titled {title!r} is shown"))
+
     def _prop(self, name):
         return self.desktop.run(["xprop", "-id", self.id, name], check=False)
 
@@ -26,6 +35,11 @@ class Window:
         # In a UTF-8 locale xprop writes the text as it is, with quotes and backslashes escaped.
         match = re.search(r'= "(.*)"$', self._prop("_NET_WM_NAME").strip())
         return re.sub(r'\\(.)', r'\1', match.group(1)) if match else None
+
+    def transient_for(self):
+        """The id of the window this one belongs to (a dialog's parent), or None."""
+        match = re.search(r"window id # (0x[0-9a-f]+)", self._prop("WM_TRANSIENT_FOR"))
+        return str(int(match.group(1), 16)) if match else None
 
     def states(self):
         return set(re.findall(r"_NET_WM_STATE_\w+", self._prop("_NET_WM_STATE")))

@@ -28,6 +28,7 @@
 #include "hostkit/app.hpp"
 #include "hostkit/command_args.hpp"
 #include "hostkit/fatal.hpp"
+#include "hostkit/message_box.hpp"
 
 namespace {
 
@@ -264,6 +265,15 @@ std::string run_command(const hostkit::AppRef& app, const std::string& command,
   if (command == "outer_size") return answer_text(hostkit::window_outer_size(*window), size_text);
   if (command == "script") {
     return answer_text(hostkit::run_page_script(hostkit::window_page_view(*window), text()));
+  }
+  if (command == "message_box") {
+    // Asked from this reading thread: the box opens on the loop thread, which goes on running.
+    hostkit::MessageBoxRequest box{.message = text(),
+                                   .title = "Probe box",
+                                   .ok_label = "Yes",
+                                   .cancel_label = "No",
+                                   .parent = *window};
+    return hostkit::show_message_box_blocking(box) ? "ok 1" : "ok 0";
   }
   if (command == "cancel_closes") {
     cancel_closes = flag();
