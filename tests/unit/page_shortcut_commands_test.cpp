@@ -2,33 +2,30 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bridge_fixture.hpp"
 #include "hostkit/shortcut.hpp"
 #include "hostkit_headless/shortcuts.hpp"
+#include "plugin_calls.hpp"
 
 namespace {
 
 namespace headless = hostkit::headless;
 using nlohmann::json;
 
-class PageShortcuts : public test::BridgeTest {
+class PageShortcuts : public test::PluginCallTest {
  protected:
   void SetUp() override {
-    BridgeTest::SetUp();
-    start_with_grants({"plugin:global-shortcut|register", "plugin:global-shortcut|unregister",
-                       "plugin:global-shortcut|is_registered"});
+    PluginCallTest::SetUp();
     // The application's own shortcut, as the page-load hook registers it.
     std::string_view own[] = {"f11"};
     auto setup = hostkit::add_key_chords(hostkit::new_shortcut_setup(), own);
     ASSERT_TRUE(setup);
-    auto registered = hostkit::register_plugin(
-        *app_,
-        hostkit::build_shortcut_plugin(hostkit::set_chord_handler(*setup, [](auto&&...) {})));
-    ASSERT_TRUE(registered);
+    start(hostkit::build_shortcut_plugin(hostkit::set_chord_handler(*setup, [](auto&&...) {})),
+          {"plugin:global-shortcut|register", "plugin:global-shortcut|unregister",
+           "plugin:global-shortcut|is_registered"});
   }
 
   hostkit::CommandAnswer call(const std::string& command, nlohmann::json args) {
-    return BridgeTest::call("plugin:global-shortcut|" + command, std::move(args));
+    return PluginCallTest::call("plugin:global-shortcut|" + command, std::move(args));
   }
 };
 

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "bridge_fixture.hpp"
 #include "hostkit_headless/launches.hpp"
+#include "plugin_calls.hpp"
 
 namespace {
 
 namespace headless = hostkit::headless;
 using nlohmann::json;
 
-class PositionerCommands : public test::BridgeTest {};
+class PositionerCommands : public test::PluginCallTest {};
 
 TEST_F(PositionerCommands, MovesTheCallersWindowToEachScreenPosition) {
   headless::set_monitors({hostkit::Monitor{.position = {-1366, 0}, .size = {1366, 768}}});
-  start_with_grants({"plugin:positioner|move_window"});
+  start(hostkit::new_positioner_plugin(), {"plugin:positioner|move_window"});
   headless::mutable_window("main")->position = {-1000, 10};
   headless::mutable_window("main")->inner_width = 615;
   headless::mutable_window("main")->inner_height = 469;
@@ -32,7 +32,7 @@ TEST_F(PositionerCommands, MovesTheCallersWindowToEachScreenPosition) {
 }
 
 TEST_F(PositionerCommands, TrayAndUnknownPositionsAreErrors) {
-  start_with_grants({"plugin:positioner|move_window"});
+  start(hostkit::new_positioner_plugin(), {"plugin:positioner|move_window"});
   for (int tray = 9; tray <= 14; ++tray) {
     EXPECT_EQ(call("plugin:positioner|move_window", {{"position", tray}}),
               hostkit::CommandAnswer(std::unexpected("the tray icon's position is unknown")));
@@ -45,10 +45,10 @@ TEST_F(PositionerCommands, TrayAndUnknownPositionsAreErrors) {
             hostkit::CommandAnswer(std::unexpected("no monitor")));
 }
 
-class ShellCommands : public test::BridgeTest {};
+class ShellCommands : public test::PluginCallTest {};
 
 TEST_F(ShellCommands, OpensOnlyWebMailAndPhoneAddressesInTheBrowser) {
-  start_with_grants({"plugin:shell|open"});
+  start(hostkit::new_shell_plugin(), {"plugin:shell|open"});
   struct Case {
     const char* address;
     bool opens;
@@ -80,7 +80,7 @@ TEST_F(ShellCommands, OpensOnlyWebMailAndPhoneAddressesInTheBrowser) {
 }
 
 TEST_F(ShellCommands, RefusesAChosenProgramAndReportsALaunchFailure) {
-  start_with_grants({"plugin:shell|open"});
+  start(hostkit::new_shell_plugin(), {"plugin:shell|open"});
   EXPECT_EQ(
       call("plugin:shell|open", {{"path", "https://a.example/"}, {"with", "firefox"}}),
       hostkit::CommandAnswer(std::unexpected("opening with a chosen program is not allowed")));
