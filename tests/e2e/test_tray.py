@@ -1,6 +1,5 @@
 """The client's tray icon as a desktop's tray host sees it over D-Bus."""
 
-import json
 import os
 import time
 
@@ -11,12 +10,11 @@ from gi.repository import GdkPixbuf, GLib  # noqa: E402
 
 from harness.case import BUILD, DesktopCase  # noqa: E402
 from harness.processes import wait_until  # noqa: E402
-from harness.programs import LOGIN_PATH  # noqa: E402
+from harness.programs import LOGIN_PATH, FakeBrowser  # noqa: E402
 from harness.status_notifier import Bus, StatusNotifierWatcher, TrayItem  # noqa: E402
 from harness.x11 import Window  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FAKES = os.path.join(HERE, "fakes")
 ICON = os.path.join(HERE, "..", "..", "client", "icons", "32x32.png")
 
 MENU_LABELS = ["游戏官网", "客服中心", "全屏模式", "静音模式", "刷新", "使用帮助", "退出"]
@@ -42,9 +40,7 @@ class TrayTest(DesktopCase):
     def setUp(self):
         self.bus = Bus(self.desktop)
         self.addCleanup(self.bus.close)
-        self.launches = self.artifact(f"{self.id()}.xdg-open.jsonl")
-        if os.path.exists(self.launches):
-            os.remove(self.launches)
+        self.browser = FakeBrowser(self.desktop, self.artifact(f"{self.id()}.xdg-open.jsonl"))
 
     def start_watcher(self):
         watcher = StatusNotifierWatcher(self.desktop)
@@ -53,8 +49,7 @@ class TrayTest(DesktopCase):
 
     def start_client(self):
         mark = self.host.mark()
-        client = self.desktop.spawn("quorvane", [BUILD.client], env_extra={
-            "PATH": f"{FAKES}:{self.desktop.env['PATH']}", "FAKE_XDG_OPEN_LOG": self.launches})
+        client = self.desktop.spawn("quorvane", [BUILD.client], env_extra=self.browser.env)
         self.addCleanup(client.stop)
         window = Window.of_process(self.desktop, client.pid)
         self.host.wait_for(LOGIN_PATH, since=mark)
@@ -66,12 +61,6 @@ class TrayTest(DesktopCase):
         registration = watcher.wait_for("registered")
         return watcher, client, window, TrayItem(self.bus, registration["registered"],
                                                  registration["path"])
-
-    def launched(self):
-        if not os.path.exists(self.launches):
-            return []
-        with open(self.launches, encoding="utf-8") as log:
-            return [json.loads(line) for line in log]
 
     def test_item_shows_tooltip_icon_and_the_seven_entries(self):
         watcher, client, window, item = self.start_with_tray()
@@ -149,10 +138,10 @@ class TrayTest(DesktopCase):
         watcher, client, window, item = self.start_with_tray()
         host = f"https://localhost:{BUILD.port}"
         item.choose("游戏官网")
-        wait_until(lambda: len(self.launched()) == 1, 10, "xdg-open is started once")
+        wait_until(lambda: len(self.browser.launched()) == 1, 10, "xdg-open is started once")
         item.choose("客服中心")
-        wait_until(lambda: len(self.launched()) == 2, 10, "xdg-open is started again")
-        self.assertEqual(self.launched(), [[f"{host}/qvrn/"], [f"{host}/service/"]])
+        wait_until(lambda: len(self.browser.launched()) == 2, 10, "xdg-open is started again")
+        self.assertEqual(self.browser.launched(), [[f"{host}/qvrn/"], [f"{host}/service/"]])
         self.assertIsNone(client.popen.poll())
 
     def test_help_opens_its_box_while_the_page_runs_on(self):

@@ -1,5 +1,6 @@
 """The programs under test, as the end-to-end client build made them."""
 
+import json
 import os
 
 from .processes import wait_until
@@ -51,3 +52,22 @@ class Probe:
     def page_loads(self, since=0):
         return [line.split(" ", 2)[1:] for line in self.process.lines[since:]
                 if line.startswith("page_load ")]
+
+
+class FakeBrowser:
+    """The fake xdg-open of tests/e2e/fakes, put first on a program's PATH by `env`, and the
+    addresses it was asked to open, one list of arguments per start."""
+
+    FAKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes")
+
+    def __init__(self, desktop, log_path):
+        self.log_path = log_path
+        if os.path.exists(log_path):
+            os.remove(log_path)
+        self.env = {"PATH": f"{self.FAKES}:{desktop.env['PATH']}", "FAKE_XDG_OPEN_LOG": log_path}
+
+    def launched(self):
+        if not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8") as log:
+            return [json.loads(line) for line in log]
