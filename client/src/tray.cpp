@@ -145,20 +145,21 @@ hostkit::Result<void> create_tray(const hostkit::AppRef& app) {
   auto menu = hostkit::new_tray_menu(app, std::move(items));
   if (!menu) return std::unexpected(menu.error());
 
-  hostkit::TraySpec spec = hostkit::new_tray_spec(std::string(TRAY_ID));
-  spec = hostkit::set_tray_tooltip(std::move(spec), hostkit::app_identity(app).description);
+  hostkit::TraySpec tray_spec = hostkit::new_tray_spec(std::string(TRAY_ID));
+  tray_spec =
+      hostkit::set_tray_tooltip(std::move(tray_spec), hostkit::app_identity(app).description);
   auto icon = hostkit::app_default_icon(app);
   if (!icon) hostkit::fatal_stop("the application has no default window icon");
-  spec = hostkit::set_tray_image(
-      std::move(spec), hostkit::RgbaImage{.width = icon->width,
-                                          .height = icon->height,
-                                          .rgba = {icon->rgba.begin(), icon->rgba.end()}});
-  spec = hostkit::set_tray_menu(std::move(spec), *std::move(menu));
-  spec = hostkit::set_menu_on_left_click(std::move(spec), false);
-  spec = hostkit::set_tray_menu_handler(std::move(spec), handle_tray_menu_event);
-  spec = hostkit::set_tray_pointer_handler(std::move(spec), handle_tray_pointer_event);
+  tray_spec = hostkit::set_tray_image(
+      std::move(tray_spec), hostkit::RgbaImage{.width = icon->width,
+                                               .height = icon->height,
+                                               .rgba = {icon->rgba.begin(), icon->rgba.end()}});
+  tray_spec = hostkit::set_tray_menu(std::move(tray_spec), *std::move(menu));
+  tray_spec = hostkit::set_menu_on_left_click(std::move(tray_spec), false);
+  tray_spec = hostkit::set_tray_menu_handler(std::move(tray_spec), handle_tray_menu_event);
+  tray_spec = hostkit::set_tray_pointer_handler(std::move(tray_spec), handle_tray_pointer_event);
   // The game runs on without a tray icon when the desktop cannot show one.
-  (void)hostkit::build_tray_icon(std::move(spec), app);
+  (void)hostkit::build_tray_icon(std::move(tray_spec), app);
   return {};
 }
 

@@ -42,14 +42,14 @@ TEST_F(NativeView, OnTheLoopThreadTheActionHasRunWhenTheCallReturns) {
 
 TEST_F(NativeView, InsideACallbackTheActionRunsBeforeTheCallReturns) {
   std::vector<std::string> order;
-  hostkit::TraySpec spec = hostkit::new_tray_spec("tray");
-  spec = hostkit::set_tray_pointer_handler(
-      std::move(spec), [&](const hostkit::AppRef&, const hostkit::TrayPointerEvent&) {
+  hostkit::TraySpec tray_spec = hostkit::new_tray_spec("tray");
+  tray_spec = hostkit::set_tray_pointer_handler(
+      std::move(tray_spec), [&](const hostkit::AppRef&, const hostkit::TrayPointerEvent&) {
         (void)hostkit::with_native_view(
             *view, [&](hostkit::NativeViewHandle) { order.push_back("action"); });
         order.push_back("handler returns");
       });
-  ASSERT_TRUE(hostkit::build_tray_icon(std::move(spec), *app).has_value());
+  ASSERT_TRUE(hostkit::build_tray_icon(std::move(tray_spec), *app).has_value());
   headless::send_tray_pointer("tray", hostkit::TrayEnter{});
   EXPECT_EQ(order, (std::vector<std::string>{"action", "handler returns"}));
 }

@@ -47,11 +47,11 @@ struct TrayFacility : ::testing::Test {
   // An icon whose handlers log what they receive.
   void build(std::string id, std::optional<hostkit::TrayMenu> with_menu,
              bool menu_on_left_click = false) {
-    hostkit::TraySpec spec = hostkit::new_tray_spec(id);
-    if (with_menu) spec = hostkit::set_tray_menu(std::move(spec), *with_menu);
-    spec = hostkit::set_menu_on_left_click(std::move(spec), menu_on_left_click);
-    spec = hostkit::set_tray_menu_handler(
-        std::move(spec), [this, id](const hostkit::AppRef&, const hostkit::MenuClick& click) {
+    hostkit::TraySpec tray_spec = hostkit::new_tray_spec(id);
+    if (with_menu) tray_spec = hostkit::set_tray_menu(std::move(tray_spec), *with_menu);
+    tray_spec = hostkit::set_menu_on_left_click(std::move(tray_spec), menu_on_left_click);
+    tray_spec = hostkit::set_tray_menu_handler(
+        std::move(tray_spec), [this, id](const hostkit::AppRef&, const hostkit::MenuClick& click) {
           auto shown = headless::tray(id);
           bool checked = false;
           for (const auto& line : *shown->menu) {
@@ -59,12 +59,12 @@ struct TrayFacility : ::testing::Test {
           }
           log.push_back(id + " chose " + click.id + (checked ? " [x]" : " [ ]"));
         });
-    spec = hostkit::set_tray_pointer_handler(
-        std::move(spec),
+    tray_spec = hostkit::set_tray_pointer_handler(
+        std::move(tray_spec),
         [this, id](const hostkit::AppRef&, const hostkit::TrayPointerEvent& event) {
           log.push_back(id + " pointer " + std::to_string(event.index()));
         });
-    ASSERT_TRUE(hostkit::build_tray_icon(std::move(spec), *app).has_value());
+    ASSERT_TRUE(hostkit::build_tray_icon(std::move(tray_spec), *app).has_value());
   }
 
   std::optional<hostkit::AppRef> app;
@@ -73,12 +73,12 @@ struct TrayFacility : ::testing::Test {
 
 TEST_F(TrayFacility, IconShowsItsTooltipImageAndMenuAsBuilt) {
   hostkit::RgbaImage image{.width = 1, .height = 1, .rgba = {1, 2, 3, 4}};
-  hostkit::TraySpec spec = hostkit::new_tray_spec("tray");
-  spec = hostkit::set_tray_tooltip(std::move(spec), "Tip");
-  spec = hostkit::set_tray_image(std::move(spec), image);
-  spec = hostkit::set_tray_menu(std::move(spec), menu({entry("a"), toggle("b", true)}));
+  hostkit::TraySpec tray_spec = hostkit::new_tray_spec("tray");
+  tray_spec = hostkit::set_tray_tooltip(std::move(tray_spec), "Tip");
+  tray_spec = hostkit::set_tray_image(std::move(tray_spec), image);
+  tray_spec = hostkit::set_tray_menu(std::move(tray_spec), menu({entry("a"), toggle("b", true)}));
   {
-    auto handle = hostkit::build_tray_icon(std::move(spec), *app);
+    auto handle = hostkit::build_tray_icon(std::move(tray_spec), *app);
     ASSERT_TRUE(handle.has_value());
   }  // dropping the handle leaves the icon
 
@@ -149,31 +149,31 @@ TEST_F(TrayFacility, ChoosingAToggleFlipsItInEveryMenuBeforeTheHandlerRuns) {
 }
 
 TEST_F(TrayFacility, EventsDuringAHandlerWaitUntilItReturns) {
-  hostkit::TraySpec spec = hostkit::new_tray_spec("tray");
-  spec = hostkit::set_tray_menu(std::move(spec), menu({entry("a")}));
-  spec = hostkit::set_tray_menu_handler(std::move(spec),
-                                        [this](const hostkit::AppRef&, const hostkit::MenuClick&) {
-                                          log.push_back("menu begins");
-                                          headless::send_tray_pointer("tray", hostkit::TrayEnter{});
-                                          log.push_back("menu ends");
-                                        });
-  spec = hostkit::set_tray_pointer_handler(
-      std::move(spec), [this](const hostkit::AppRef&, const hostkit::TrayPointerEvent&) {
+  hostkit::TraySpec tray_spec = hostkit::new_tray_spec("tray");
+  tray_spec = hostkit::set_tray_menu(std::move(tray_spec), menu({entry("a")}));
+  tray_spec = hostkit::set_tray_menu_handler(
+      std::move(tray_spec), [this](const hostkit::AppRef&, const hostkit::MenuClick&) {
+        log.push_back("menu begins");
+        headless::send_tray_pointer("tray", hostkit::TrayEnter{});
+        log.push_back("menu ends");
+      });
+  tray_spec = hostkit::set_tray_pointer_handler(
+      std::move(tray_spec), [this](const hostkit::AppRef&, const hostkit::TrayPointerEvent&) {
         log.push_back("pointer");
       });
-  ASSERT_TRUE(hostkit::build_tray_icon(std::move(spec), *app).has_value());
+  ASSERT_TRUE(hostkit::build_tray_icon(std::move(tray_spec), *app).has_value());
 
   headless::choose_menu_entry("tray", "a");
   EXPECT_EQ(log, (std::vector<std::string>{"menu begins", "menu ends", "pointer"}));
 }
 
 TEST_F(TrayFacility, FatalStopInAHandlerEndsTheLoop) {
-  hostkit::TraySpec spec = hostkit::new_tray_spec("tray");
-  spec = hostkit::set_tray_pointer_handler(
-      std::move(spec), [](const hostkit::AppRef&, const hostkit::TrayPointerEvent&) {
+  hostkit::TraySpec tray_spec = hostkit::new_tray_spec("tray");
+  tray_spec = hostkit::set_tray_pointer_handler(
+      std::move(tray_spec), [](const hostkit::AppRef&, const hostkit::TrayPointerEvent&) {
         hostkit::fatal_stop("pointer broke");
       });
-  ASSERT_TRUE(hostkit::build_tray_icon(std::move(spec), *app).has_value());
+  ASSERT_TRUE(hostkit::build_tray_icon(std::move(tray_spec), *app).has_value());
   test_support::expect_fatal_stop([] { headless::send_tray_pointer("tray", hostkit::TrayEnter{}); },
                                   {"pointer broke"});
 }

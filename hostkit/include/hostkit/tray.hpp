@@ -112,12 +112,12 @@ struct TraySpec {
 };
 
 TraySpec new_tray_spec(std::string id);
-TraySpec set_tray_tooltip(TraySpec spec, std::string text);
-TraySpec set_tray_image(TraySpec spec, RgbaImage image);
-TraySpec set_tray_menu(TraySpec spec, TrayMenu menu);
-TraySpec set_menu_on_left_click(TraySpec spec, bool enabled);
-TraySpec set_tray_menu_handler(TraySpec spec, TrayMenuHandler handler);
-TraySpec set_tray_pointer_handler(TraySpec spec, TrayPointerHandler handler);
+TraySpec set_tray_tooltip(TraySpec tray_spec, std::string text);
+TraySpec set_tray_image(TraySpec tray_spec, RgbaImage image);
+TraySpec set_tray_menu(TraySpec tray_spec, TrayMenu menu);
+TraySpec set_menu_on_left_click(TraySpec tray_spec, bool enabled);
+TraySpec set_tray_menu_handler(TraySpec tray_spec, TrayMenuHandler handler);
+TraySpec set_tray_pointer_handler(TraySpec tray_spec, TrayPointerHandler handler);
 
 // A built icon. The application keeps the icon itself: dropping the handle leaves it shown.
 class TrayHandle {
@@ -132,6 +132,6 @@ class TrayHandle {
 // Shows the icon and registers it, its menu and its handlers with the application until it
 // exits; a normal exit removes the icon. Choosing a toggle entry flips its check mark in
 // every menu that holds it before the menu handler runs.
-Result<TrayHandle> build_tray_icon(TraySpec spec, const AppRef& app);
+Result<TrayHandle> build_tray_icon(TraySpec tray_spec, const AppRef& app);
 
 }  // namespace hostkit

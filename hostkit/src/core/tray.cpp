@@ -104,55 +104,55 @@ Result<TrayMenu> new_tray_menu(const AppRef&, std::vector<MenuItem> items) {
 
 TraySpec new_tray_spec(std::string id) { return TraySpec{.id = std::move(id)}; }
 
-TraySpec set_tray_tooltip(TraySpec spec, std::string text) {
-  spec.tooltip = std::move(text);
-  return spec;
+TraySpec set_tray_tooltip(TraySpec tray_spec, std::string text) {
+  tray_spec.tooltip = std::move(text);
+  return tray_spec;
 }
 
-TraySpec set_tray_image(TraySpec spec, RgbaImage image) {
-  spec.image = std::move(image);
-  return spec;
+TraySpec set_tray_image(TraySpec tray_spec, RgbaImage image) {
+  tray_spec.image = std::move(image);
+  return tray_spec;
 }
 
-TraySpec set_tray_menu(TraySpec spec, TrayMenu menu) {
-  spec.menu = std::move(menu);
-  return spec;
+TraySpec set_tray_menu(TraySpec tray_spec, TrayMenu menu) {
+  tray_spec.menu = std::move(menu);
+  return tray_spec;
 }
 
-TraySpec set_menu_on_left_click(TraySpec spec, bool enabled) {
-  spec.menu_on_left_click = enabled;
-  return spec;
+TraySpec set_menu_on_left_click(TraySpec tray_spec, bool enabled) {
+  tray_spec.menu_on_left_click = enabled;
+  return tray_spec;
 }
 
-TraySpec set_tray_menu_handler(TraySpec spec, TrayMenuHandler handler) {
-  spec.menu_handler = std::move(handler);
-  return spec;
+TraySpec set_tray_menu_handler(TraySpec tray_spec, TrayMenuHandler handler) {
+  tray_spec.menu_handler = std::move(handler);
+  return tray_spec;
 }
 
-TraySpec set_tray_pointer_handler(TraySpec spec, TrayPointerHandler handler) {
-  spec.pointer_handler = std::move(handler);
-  return spec;
+TraySpec set_tray_pointer_handler(TraySpec tray_spec, TrayPointerHandler handler) {
+  tray_spec.pointer_handler = std::move(handler);
+  return tray_spec;
 }
 
-Result<TrayHandle> build_tray_icon(TraySpec spec, const AppRef& app) {
+Result<TrayHandle> build_tray_icon(TraySpec tray_spec, const AppRef& app) {
   return core::on_loop([&]() -> Result<TrayHandle> {
-    std::shared_ptr<core::TrayMenuState> menu = spec.menu ? spec.menu->state() : nullptr;
+    std::shared_ptr<core::TrayMenuState> menu = tray_spec.menu ? tray_spec.menu->state() : nullptr;
     backend::TrayIconCreation creation{
-        .id = spec.id,
-        .tooltip = std::move(spec.tooltip),
-        .image = std::move(spec.image),
+        .id = tray_spec.id,
+        .tooltip = std::move(tray_spec.tooltip),
+        .image = std::move(tray_spec.image),
         .menu = menu ? std::optional(menu->native) : std::nullopt,
-        .menu_on_left_click = spec.menu_on_left_click,
+        .menu_on_left_click = tray_spec.menu_on_left_click,
     };
     auto native = backend::create_tray_icon(creation);
     if (!native) return std::unexpected(native.error());
 
     auto icon = std::make_shared<core::TrayIconState>();
     icon->native = *native;
-    icon->id = std::move(spec.id);
+    icon->id = std::move(tray_spec.id);
     icon->menu = std::move(menu);
-    icon->menu_handler = std::move(spec.menu_handler);
-    icon->pointer_handler = std::move(spec.pointer_handler);
+    icon->menu_handler = std::move(tray_spec.menu_handler);
+    icon->pointer_handler = std::move(tray_spec.pointer_handler);
     core::AppState& state = *app.state();
     core::registry(state).icons.push_back(icon);
     std::lock_guard lock(state.mutex);
