@@ -57,6 +57,7 @@ TEST_F(PageShortcuts, BadArgumentsAreAnsweredWithErrors) {
   EXPECT_FALSE(call("register", {{"shortcuts", "ctrl+k"}, {"handler", 9}}));
   EXPECT_FALSE(call("register", {{"shortcuts", {"hyper+k"}}, {"handler", 9}}));
   EXPECT_FALSE(call("register", {{"shortcuts", {"ctrl+k"}}, {"handler", -1}}));
+  EXPECT_FALSE(call("register", {{"shortcuts", {"ctrl+k"}}, {"handler", 1e30}}));
   EXPECT_FALSE(call("is_registered", {{"shortcut", 5}}));
   headless::refuse_chord(*hostkit::parse_key_chord("ctrl+j"));
   auto refused = call("register", {{"shortcuts", {"ctrl+j"}}, {"handler", 9}});

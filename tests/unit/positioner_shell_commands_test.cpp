@@ -37,7 +37,7 @@ TEST_F(PositionerCommands, TrayAndUnknownPositionsAreErrors) {
     EXPECT_EQ(call("plugin:positioner|move_window", {{"position", tray}}),
               hostkit::CommandAnswer(std::unexpected("the tray icon's position is unknown")));
   }
-  for (json bad : {json(15), json(-1), json(2.5), json("8")}) {
+  for (json bad : {json(15), json(-1), json(2.5), json(1e30), json("8")}) {
     EXPECT_FALSE(call("plugin:positioner|move_window", {{"position", bad}})) << bad;
   }
   headless::fail("monitor_of_window", "no monitor");

@@ -33,13 +33,13 @@ std::shared_ptr<Channels> channels_of(AppState& app) {
 }
 
 CommandAnswer fetch(AppState& app, const PluginCommandCall& call) {
-  auto id = number_arg(call.args, "id");
+  auto id = whole_number_arg(call.args, "id");
   if (!id) return std::unexpected(id.error());
   auto channels = channels_of(app);
   std::lock_guard lock(channels->mutex);
-  auto found = channels->open.find(static_cast<std::uint32_t>(*id));
-  if (found == channels->open.end() || static_cast<double>(found->first) != *id ||
-      found->second.owner.lock() != call.window.state()) {
+  auto found = *id > UINT32_MAX ? channels->open.end()
+                                : channels->open.find(static_cast<std::uint32_t>(*id));
+  if (found == channels->open.end() || found->second.owner.lock() != call.window.state()) {
     return std::unexpected("channel not found");
   }
   std::vector<std::uint8_t> data = std::exchange(found->second.pending, {});

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace hostkit::core {
 
 nlohmann::json position_json(PhysicalPosition position) {
@@ -79,6 +81,17 @@ std::expected<std::optional<bool>, std::string> optional_flag(const nlohmann::js
     return std::unexpected(fmt::format("key {} must be true or false", key));
   }
   return value->get<bool>();
+}
+
+std::expected<std::uint64_t, std::string> whole_number_arg(const CommandPayload& args,
+                                                           std::string_view key) {
+  auto value = number_arg(args, key);
+  if (!value) return std::unexpected(value.error());
+  // 2^64 bounds the range before the conversion, which would be undefined beyond it.
+  if (!(*value >= 0 && *value < 18446744073709551616.0) || std::floor(*value) != *value) {
+    return std::unexpected(fmt::format("key {} must be a whole number", key));
+  }
+  return static_cast<std::uint64_t>(*value);
 }
 
 }  // namespace hostkit::core

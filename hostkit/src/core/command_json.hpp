@@ -20,6 +20,9 @@ nlohmann::json monitor_json(const Monitor& monitor);
 // The named member of a JSON object payload; errors name the key and what was wrong.
 std::expected<std::string, std::string> text_arg(const CommandPayload& args, std::string_view key);
 std::expected<double, std::string> number_arg(const CommandPayload& args, std::string_view key);
+// A number that is a whole, non-negative value within 64 bits (ids, positions).
+std::expected<std::uint64_t, std::string> whole_number_arg(const CommandPayload& args,
+                                                           std::string_view key);
 std::expected<nlohmann::json, std::string> json_arg(const CommandPayload& args,
                                                     std::string_view key);
 

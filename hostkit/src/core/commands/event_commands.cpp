@@ -44,15 +44,6 @@ std::expected<std::string, std::string> event_arg(const CommandPayload& args) {
   return name;
 }
 
-std::expected<std::uint64_t, std::string> id_arg(const CommandPayload& args, std::string_view key) {
-  auto value = number_arg(args, key);
-  if (!value) return std::unexpected(value.error());
-  if (*value < 0 || *value != static_cast<double>(static_cast<std::uint64_t>(*value))) {
-    return std::unexpected(fmt::format("key {} must be a whole number", key));
-  }
-  return static_cast<std::uint64_t>(*value);
-}
-
 void deliver_event(Listeners& listeners, const std::string& event, const json& payload,
                    const std::optional<std::string>& only_label) {
   std::vector<Listener> targets;
@@ -78,7 +69,7 @@ CommandAnswer answer(Listeners& listeners, PluginCommandCall& call) {
   auto event = event_arg(call.args);
   if (!event) return std::unexpected(event.error());
   if (call.command == "listen") {
-    auto handler = id_arg(call.args, "handler");
+    auto handler = whole_number_arg(call.args, "handler");
     if (!handler) return std::unexpected(handler.error());
     std::lock_guard lock(listeners.mutex);
     std::uint64_t id = listeners.next_id++;
@@ -86,7 +77,7 @@ CommandAnswer answer(Listeners& listeners, PluginCommandCall& call) {
     return json(id);
   }
   if (call.command == "unlisten") {
-    auto id = id_arg(call.args, "eventId");
+    auto id = whole_number_arg(call.args, "eventId");
     if (!id) return std::unexpected(id.error());
     std::lock_guard lock(listeners.mutex);
     std::erase_if(listeners.all, [&](const Listener& listener) {

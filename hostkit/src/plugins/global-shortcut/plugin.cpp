@@ -116,12 +116,8 @@ ChordHandler page_handler(const AppWindow& window, std::uint64_t callback) {
 CommandAnswer register_for_page(HotKeys& hot_keys, const PluginCommandCall& call) {
   auto texts = shortcut_texts(call.args);
   if (!texts) return std::unexpected(texts.error());
-  auto handler_id = core::number_arg(call.args, "handler");
+  auto handler_id = core::whole_number_arg(call.args, "handler");
   if (!handler_id) return std::unexpected(handler_id.error());
-  if (*handler_id < 0 ||
-      *handler_id != static_cast<double>(static_cast<std::uint64_t>(*handler_id))) {
-    return std::unexpected("key handler must be a callback id");
-  }
   std::vector<KeyChord> chords;
   for (const std::string& text : *texts) {
     auto chord = parse_key_chord(text);
@@ -131,9 +127,7 @@ CommandAnswer register_for_page(HotKeys& hot_keys, const PluginCommandCall& call
     }
     chords.push_back(*chord);
   }
-  ShortcutSetup setup{
-      .chords = chords,
-      .handler = page_handler(call.window, static_cast<std::uint64_t>(*handler_id))};
+  ShortcutSetup setup{.chords = chords, .handler = page_handler(call.window, *handler_id)};
   auto registered = register_chords(call.app, setup);
   if (!registered) return std::unexpected(error_text(registered.error()));
   std::lock_guard lock(hot_keys.mutex);

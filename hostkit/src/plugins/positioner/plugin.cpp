@@ -14,20 +14,18 @@ constexpr WindowPlacement SCREEN_POSITIONS[] = {
     WindowPlacement::bottom_right, WindowPlacement::top_center,   WindowPlacement::bottom_center,
     WindowPlacement::left_center,  WindowPlacement::right_center, WindowPlacement::center,
 };
-constexpr double LAST_TRAY_POSITION = 14;
+constexpr std::uint64_t LAST_TRAY_POSITION = 14;
 
 CommandAnswer move_window(const PluginCommandCall& call) {
-  auto position = core::number_arg(call.args, "position");
+  auto position = core::whole_number_arg(call.args, "position");
   if (!position) return std::unexpected(position.error());
-  double number = *position;
-  if (number >= 0 && number < std::size(SCREEN_POSITIONS) &&
-      number == static_cast<double>(static_cast<std::size_t>(number))) {
-    auto placed = place_window(call.window, SCREEN_POSITIONS[static_cast<std::size_t>(number)]);
+  std::uint64_t number = *position;
+  if (number < std::size(SCREEN_POSITIONS)) {
+    auto placed = place_window(call.window, SCREEN_POSITIONS[number]);
     if (!placed) return std::unexpected(error_text(placed.error()));
     return nlohmann::json(nullptr);
   }
-  if (number >= std::size(SCREEN_POSITIONS) && number <= LAST_TRAY_POSITION &&
-      number == static_cast<double>(static_cast<std::size_t>(number))) {
+  if (number <= LAST_TRAY_POSITION) {
     // The notification area tells no icon position on this desktop.
     return std::unexpected("the tray icon's position is unknown");
   }
