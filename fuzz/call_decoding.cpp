@@ -42,7 +42,7 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> header(const hostkit::core::HttpCallRequest& request,
+std::optional<std::string> header(const hostkit::backend::HttpCall& request,
                                   std::string_view name) {
   auto found = request.headers.find(name);
   if (found == request.headers.end()) return std::nullopt;
@@ -83,7 +83,7 @@ void decode_posted(std::string_view address, std::string_view message) {
 }
 
 void decode_http(std::string_view request_line, std::string_view rest) {
-  hostkit::core::HttpCallRequest request;
+  hostkit::backend::HttpCall request;
   std::size_t blank = request_line.find(' ');
   request.method = std::string(request_line.substr(0, blank));
   if (blank != std::string_view::npos) request.path = std::string(request_line.substr(blank + 1));

@@ -6,15 +6,15 @@
 namespace {
 
 using hostkit::core::BridgeCall;
-using hostkit::core::HttpCallRequest;
+using hostkit::backend::HttpCall;
 using nlohmann::json;
 
 std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-HttpCallRequest json_request(std::string_view body) {
-  return HttpCallRequest{.method = "POST",
+HttpCall json_request(std::string_view body) {
+  return HttpCall{.method = "POST",
                          .path = "/plugin%3Aapp%7Cname",
                          .headers = {{"content-type", "application/json"},
                                      {"hostkit-callback", "3"},
@@ -62,7 +62,7 @@ TEST(BridgeWire, DecodesAnHttpCall) {
 TEST(BridgeWire, RefusesMalformedHttpCalls) {
   struct Case {
     const char* what;
-    std::function<void(HttpCallRequest&)> spoil;
+    std::function<void(HttpCall&)> spoil;
     const char* error;
   };
   const Case cases[] = {
@@ -81,7 +81,7 @@ TEST(BridgeWire, RefusesMalformedHttpCalls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HttpCallRequest request = json_request("{}");
+    HttpCall request = json_request("{}");
     c.spoil(request);
     auto call = hostkit::core::decode_http_call(request, "main", "main");
     ASSERT_FALSE(call);

@@ -135,7 +135,7 @@ TEST_F(ClientHelp, ShowsTheHelpTextAsAnInformationBox) {
 
   auto shown = headless::shown_message_boxes();
   ASSERT_EQ(shown.size(), 1u);
-  const hostkit::MessageBoxRequest& box = shown[0].request;
+  const hostkit::backend::BoxRequest& box = shown[0].request;
   EXPECT_EQ(box.message, quorvane::HELP_TEXT);
   EXPECT_EQ(box.title, "\xe4\xbd\xbf\xe7\x94\xa8\xe5\xb8\xae\xe5\x8a\xa9");
   EXPECT_EQ(box.kind, hostkit::MessageBoxKind::information);

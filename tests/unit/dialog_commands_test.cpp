@@ -129,13 +129,13 @@ TEST_F(DialogCommands, BoxesCarryThePagesTextsKindAndLabels) {
     value_of(call(std::string("plugin:dialog|") + c.command, c.args));
     auto boxes = headless::shown_message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    const hostkit::MessageBoxRequest& box = boxes[0].request;
+    const hostkit::backend::BoxRequest& box = boxes[0].request;
     EXPECT_EQ(box.message, "Hi");
     EXPECT_EQ(box.title, c.title);
     EXPECT_EQ(box.kind, c.kind);
     EXPECT_EQ(box.ok_label, c.ok_label);
     EXPECT_EQ(box.cancel_label, c.cancel_label);
-    EXPECT_EQ(box.parent, hostkit::find_window(*app_, "main"));
+    EXPECT_EQ(box.parent, headless::window_id("main"));
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(DialogCommands, ChoosersCarryThePagesOptions) {
   EXPECT_EQ(open.filters[0].name, "Replays");
   EXPECT_EQ(open.filters[0].extensions, (std::vector<std::string>{"rep", "rep2"}));
   EXPECT_EQ(open.filters[1].name, "All");
-  EXPECT_EQ(open.parent, hostkit::find_window(*app_, "main"));
+  EXPECT_EQ(open.parent, headless::window_id("main"));
   EXPECT_THAT(shown[0].thread_name, StartsWith("hostkit-worker-"));
 
   const hostkit::backend::FileDialogRequest& save = shown[1].request;

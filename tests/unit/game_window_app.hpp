@@ -12,7 +12,7 @@
 #include "hostkit/app.hpp"
 #include "hostkit/shortcut.hpp"
 #include "hostkit_headless/desktop.hpp"
-#include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/hot_keys.hpp"
 #include "page_load.hpp"
 #include "window_event.hpp"
 

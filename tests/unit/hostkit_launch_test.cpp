@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "core/spawn.hpp"
+#include "backend/gtk/spawn.hpp"
 #include "hostkit_headless/desktop.hpp"
 #include "hostkit_headless/launches.hpp"
 
@@ -69,7 +69,7 @@ TEST(PosixSpawn, PassesEachArgumentAsItIsWithoutAShell) {
   std::filesystem::create_directories(dir);
   std::string odd = (dir / "a b;touch c$(touch d)*").string();
 
-  ASSERT_TRUE(hostkit::core::spawn_detached("touch", {odd}).has_value());
+  ASSERT_TRUE(hostkit::gtk::spawn_detached("touch", {odd}).has_value());
   ASSERT_TRUE(no_children_within(5s));
   std::vector<std::string> made;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -81,7 +81,7 @@ TEST(PosixSpawn, PassesEachArgumentAsItIsWithoutAShell) {
 TEST(PosixSpawn, ReturnsAtOnceAndTheExitIsCollected) {
   ASSERT_TRUE(no_children_within(5s));
   auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(hostkit::core::spawn_detached("sleep", {"0.5"}).has_value());
+  ASSERT_TRUE(hostkit::gtk::spawn_detached("sleep", {"0.5"}).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - started, 400ms);  // nobody waits for it
   auto children = own_children();
   ASSERT_EQ(children.size(), 1u);
@@ -91,7 +91,7 @@ TEST(PosixSpawn, ReturnsAtOnceAndTheExitIsCollected) {
 }
 
 TEST(PosixSpawn, AProgramThatCannotStartIsAnError) {
-  auto failed = hostkit::core::spawn_detached("no-such-program-anywhere", {"x"});
+  auto failed = hostkit::gtk::spawn_detached("no-such-program-anywhere", {"x"});
   ASSERT_FALSE(failed.has_value());
   EXPECT_NE(failed.error().text.find("no-such-program-anywhere"), std::string::npos);
   EXPECT_TRUE(no_children_within(1s));

@@ -9,7 +9,7 @@
 
 #include "game_window_app.hpp"
 #include "hostkit_headless/desktop.hpp"
-#include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/hot_keys.hpp"
 #include "page_load.hpp"
 
 #include "case_names.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostkit/shortcut.hpp"
-#include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/hot_keys.hpp"
 #include "plugin_calls.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "hostkit/fatal.hpp"
 #include "hostkit/shortcut.hpp"
 #include "hostkit_headless/desktop.hpp"
-#include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/hot_keys.hpp"
 
 #include "case_names.hpp"
 

@@ -9,7 +9,7 @@
 #include "game_window_app.hpp"
 #include "hostkit_headless/desktop.hpp"
 #include "hostkit_headless/message_boxes.hpp"
-#include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/hot_keys.hpp"
 #include "hostkit_headless/tray.hpp"
 #include "lib.hpp"
 
@@ -51,7 +51,7 @@ TEST_F(CloseConfirmationTest, AsksWithTheGameTexts) {
   headless::request_close("main");
   auto boxes = headless::shown_message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  const hostkit::MessageBoxRequest& box = boxes[0].request;
+  const hostkit::backend::BoxRequest& box = boxes[0].request;
   EXPECT_EQ(box.message, "确认要关闭该游戏吗?");
   EXPECT_EQ(box.message.size(), 28u);
   EXPECT_EQ(box.message.back(), '?');

@@ -67,13 +67,13 @@ Result<void> create_windows(AppState& app, const std::filesystem::path& profile_
   return {};
 }
 
-void for_each_hook(AppState& app, const std::shared_ptr<WindowState>& window,
-                   const WindowNotice& notice) {
+}  // namespace
+
+void for_each_window_hook(AppState& app, const std::shared_ptr<WindowState>& window,
+                          const WindowNotice& notice) {
   AppWindow handle(window);
   for (const WindowEventHook& hook : app.window_event_hooks) hook(handle, notice);
 }
-
-}  // namespace
 
 std::shared_ptr<AppState> current_app() {
   std::lock_guard lock(current_mutex);
@@ -96,9 +96,11 @@ void service_missing(std::string_view service_name, std::source_location where) 
 }
 
 Result<std::shared_ptr<AppState>> build_app(AppBuilder builder, BuiltInContext context) {
-  mark_loop_thread();
-  auto initialized = backend::initialize(
-      backend::LoopStart{.identifier = context.settings.identifier, .assets = context.assets});
+  backend::mark_loop_thread();
+  auto initialized =
+      backend::initialize(backend::LoopStart{.identifier = context.settings.identifier,
+                                             .product_name = context.settings.product_name,
+                                             .assets = context.assets});
   if (!initialized) return std::unexpected(initialized.error());
 
   if (context.assets) context.assets->setup();
@@ -215,59 +217,4 @@ Result<void> register_plugin(const AppRef& app, AppPlugin plugin) {
   });
 }
 
-// ----- what the backend reports ------------------------------------------------------------
-
-namespace backend::events {
-
-void close_requested(WindowId id) {
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, id] {
-    auto window = core::window_by_id(*app, id);
-    if (!window || !window->alive) return;
-    CloseRequest request;
-    core::for_each_hook(*app, window, CloseRequested{request});
-    if (!request.cancelled()) backend::destroy_window(id);
-  });
-}
-
-void window_notice(WindowId id, WindowNotice notice) {
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, id, notice = std::move(notice)] {
-    if (auto window = core::window_by_id(*app, id)) core::for_each_hook(*app, window, notice);
-  });
-}
-
-void window_destroyed(WindowId id) {
-  auto app = core::current_app();
-  if (!app) return;
-  auto window = core::window_by_id(*app, id);
-  if (!window) return;
-  window->alive = false;
-  bool last = false;
-  {
-    std::lock_guard lock(app->mutex);
-    std::erase(app->windows, window);
-    last = app->windows.empty();
-  }
-  core::deliver(core::CallbackKind::loop_dispatched, [app, window, last] {
-    core::for_each_hook(*app, window, Destroyed{});
-    if (last) exit_app(AppRef(app), 0);
-  });
-}
-
-void page_load(WindowId id, std::string_view address, PageLoadPhase phase) {
-  auto app = core::current_app();
-  if (!app || !app->page_load_hook) return;
-  auto window = core::window_by_id(*app, id);
-  auto url = parse_url(address);
-  if (!window || !url) return;  // a report whose address does not parse is dropped
-  core::deliver(core::CallbackKind::engine_called,
-                [hook = app->page_load_hook, window, info = PageLoadInfo{*url, phase}] {
-                  (*hook)(PageView(window), info);
-                });
-}
-
-}  // namespace backend::events
 }  // namespace hostkit

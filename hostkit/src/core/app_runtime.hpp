@@ -20,6 +20,10 @@ void start_app(AppState& app);
 // and the clean-up and ends the process with the exit code.
 [[noreturn]] void finish_app(AppState& app);
 
+// Calls every window-event hook with the notice about the window, in registration order.
+void for_each_window_hook(AppState& app, const std::shared_ptr<WindowState>& window,
+                          const WindowNotice& notice);
+
 // The exit hooks of the plugins and the framework's clean-up, without ending the process.
 void clean_up_at_exit(AppState& app);
 

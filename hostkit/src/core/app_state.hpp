@@ -3,6 +3,7 @@
 
 #include <any>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,8 +13,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "backend/backend.hpp"
 #include "hostkit/app.hpp"
+#include "seam/backend.hpp"
 
 namespace hostkit::core {
 
@@ -22,6 +23,20 @@ struct WindowState {
   std::string label;
   backend::WindowId id = 0;
   std::atomic<bool> alive{true};
+};
+
+struct TrayIconState;
+
+// Native data queued for one web view, which fetches it (core/channels.hpp).
+struct Channel {
+  std::weak_ptr<WindowState> owner;
+  std::vector<std::uint8_t> pending;
+};
+
+struct Channels {
+  std::mutex mutex;  // guards everything below
+  std::uint32_t next_id = 1;
+  std::map<std::uint32_t, Channel> open;
 };
 
 struct AppState {
@@ -41,7 +56,17 @@ struct AppState {
   // Clean-up that facilities register for a normal exit (e.g. removing tray icons).
   std::vector<std::function<void()>> exit_cleanups;
   std::optional<int> exit_code;
+
+  Channels channels;
+  // The tray icons the application has built; it keeps them until it exits. Loop thread only.
+  std::vector<std::shared_ptr<TrayIconState>> tray_icons;
 };
+
+// The backend's id of the window behind a handle, for requests that name a parent window.
+inline std::optional<backend::WindowId> window_id_of(const std::optional<AppWindow>& window) {
+  if (!window || !window->state()) return std::nullopt;
+  return window->state()->id;
+}
 
 // The one application of the process, while it runs.
 std::shared_ptr<AppState> current_app();
@@ -61,6 +86,16 @@ std::shared_ptr<Service> find_service(const AppState& app) {
   auto found = app.services.find(std::type_index(typeid(Service)));
   if (found == app.services.end()) return nullptr;
   return std::static_pointer_cast<Service>(found->second);
+}
+
+// The service, made (default-constructed) and provided by the first caller, under the one
+// lock so that two threads asking at once get the same one.
+template <class Service>
+std::shared_ptr<Service> find_or_provide_service(AppState& app) {
+  std::lock_guard lock(app.mutex);
+  auto& held = app.services[std::type_index(typeid(Service))];
+  if (!held) held = std::make_shared<Service>();
+  return std::static_pointer_cast<Service>(held);
 }
 
 // The framework's diagnostic for a service asked for before its plugin registered it.

@@ -28,7 +28,7 @@ std::expected<std::uint32_t, std::string> json_id(const json& message, const cha
   return found->get<std::uint32_t>();
 }
 
-std::optional<std::string> header(const HttpCallRequest& request, std::string_view name) {
+std::optional<std::string> header(const backend::HttpCall& request, std::string_view name) {
   auto found = request.headers.find(name);
   if (found == request.headers.end()) return std::nullopt;
   return found->second;
@@ -55,11 +55,12 @@ std::expected<json, std::string> parse_json(std::string_view text) {
 
 }  // namespace
 
-std::expected<BridgeCall, std::string> decode_http_call(const HttpCallRequest& request,
+std::expected<BridgeCall, std::string> decode_http_call(const backend::HttpCall& request,
                                                         std::string window_label,
                                                         std::string webview_label) {
   if (request.method != "POST") return std::unexpected("calls must be POST requests");
-  if (request.body.size() > MAX_CALL_BYTES) return std::unexpected("the call is too large");
+  if (request.body.size() > backend::MAX_CALL_BYTES)
+    return std::unexpected("the call is too large");
   std::string_view path = request.path;
   if (!path.starts_with('/')) return std::unexpected("invalid command path");
   path.remove_prefix(1);
@@ -104,7 +105,7 @@ std::expected<BridgeCall, std::string> decode_posted_call(std::string_view messa
                                                           std::string document_address,
                                                           std::string window_label,
                                                           std::string webview_label) {
-  if (message.size() > MAX_CALL_BYTES) return std::unexpected("the call is too large");
+  if (message.size() > backend::MAX_CALL_BYTES) return std::unexpected("the call is too large");
   auto parsed = parse_json(message);
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->is_object()) return std::unexpected("a call must be a JSON object");

@@ -18,22 +18,11 @@
 #include <string_view>
 
 #include "core/bridge.hpp"
+#include "seam/events.hpp"
 
 namespace hostkit::core {
 
-// Calls larger than this are refused before they are decoded.
-inline constexpr std::size_t MAX_CALL_BYTES = 64 * 1024 * 1024;
-
-struct HttpCallRequest {
-  std::string method;
-  // The request path after the host, e.g. "/plugin%3Aapp%7Cname".
-  std::string path;
-  // Header names in lower case.
-  std::map<std::string, std::string, std::less<>> headers;
-  std::span<const std::uint8_t> body;
-};
-
-std::expected<BridgeCall, std::string> decode_http_call(const HttpCallRequest& request,
+std::expected<BridgeCall, std::string> decode_http_call(const backend::HttpCall& request,
                                                         std::string window_label,
                                                         std::string webview_label);
 

@@ -10,36 +10,14 @@
 namespace hostkit::core {
 namespace {
 
-struct Channel {
-  std::weak_ptr<WindowState> owner;
-  std::vector<std::uint8_t> pending;
-};
-
-struct Channels {
-  std::mutex mutex;
-  std::uint32_t next_id = 1;
-  std::map<std::uint32_t, Channel> open;
-};
-
-std::shared_ptr<Channels> channels_of(AppState& app) {
-  static std::mutex creation;
-  std::lock_guard lock(creation);
-  auto channels = find_service<Channels>(app);
-  if (!channels) {
-    channels = std::make_shared<Channels>();
-    provide_service(app, channels);
-  }
-  return channels;
-}
-
 CommandAnswer fetch(AppState& app, const PluginCommandCall& call) {
   auto id = whole_number_arg(call.args, "id");
   if (!id) return std::unexpected(id.error());
-  auto channels = channels_of(app);
-  std::lock_guard lock(channels->mutex);
-  auto found = *id > UINT32_MAX ? channels->open.end()
-                                : channels->open.find(static_cast<std::uint32_t>(*id));
-  if (found == channels->open.end() || found->second.owner.lock() != call.window.state()) {
+  Channels& channels = app.channels;
+  std::lock_guard lock(channels.mutex);
+  auto found =
+      *id > UINT32_MAX ? channels.open.end() : channels.open.find(static_cast<std::uint32_t>(*id));
+  if (found == channels.open.end() || found->second.owner.lock() != call.window.state()) {
     return std::unexpected("channel not found");
   }
   std::vector<std::uint8_t> data = std::exchange(found->second.pending, {});
@@ -52,17 +30,15 @@ CommandAnswer fetch(AppState& app, const PluginCommandCall& call) {
 }  // namespace
 
 std::uint32_t open_channel(AppState& app, std::shared_ptr<WindowState> owner) {
-  auto channels = channels_of(app);
-  std::lock_guard lock(channels->mutex);
-  std::uint32_t id = channels->next_id++;
-  channels->open.emplace(id, Channel{std::move(owner), {}});
+  std::lock_guard lock(app.channels.mutex);
+  std::uint32_t id = app.channels.next_id++;
+  app.channels.open.emplace(id, Channel{std::move(owner), {}});
   return id;
 }
 
 void send_channel_data(AppState& app, std::uint32_t channel, std::span<const std::uint8_t> data) {
-  auto channels = channels_of(app);
-  std::lock_guard lock(channels->mutex);
-  if (auto found = channels->open.find(channel); found != channels->open.end()) {
+  std::lock_guard lock(app.channels.mutex);
+  if (auto found = app.channels.open.find(channel); found != app.channels.open.end()) {
     found->second.pending.insert(found->second.pending.end(), data.begin(), data.end());
   }
 }

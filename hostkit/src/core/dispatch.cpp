@@ -1,8 +1,8 @@
 #include "core/dispatch.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <deque>
-#include <thread>
 #include <utility>
 
 #include "core/fatal_stop.hpp"
@@ -10,7 +10,6 @@
 namespace hostkit::core {
 namespace {
 
-std::atomic<std::thread::id> loop_thread{};
 std::atomic<bool> fatal_pending{false};
 
 // Touched on the loop thread only.
@@ -32,13 +31,9 @@ void run_guarded(CallbackKind kind, const std::function<void()>& callback) {
 
 }  // namespace
 
-void mark_loop_thread() { loop_thread = std::this_thread::get_id(); }
-
-bool on_loop_thread() { return loop_thread.load() == std::this_thread::get_id(); }
-
 bool fatal_stop_pending() { return fatal_pending; }
 
-bool delivering() { return on_loop_thread() && in_callback; }
+bool delivering() { return backend::on_loop_thread() && in_callback; }
 
 void reset_dispatch() {
   fatal_pending = false;

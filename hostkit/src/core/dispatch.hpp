@@ -5,7 +5,8 @@
 #include <future>
 #include <type_traits>
 
-#include "backend/backend.hpp"
+#include "seam/backend.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit::core {
 
@@ -17,9 +18,6 @@ enum class CallbackKind {
   // Page-load hook, shortcut handler, command handler: the process is terminated at once.
   engine_called,
 };
-
-void mark_loop_thread();
-bool on_loop_thread();
 
 // Runs an own callback on the loop thread under hostkit's no-re-entry rule: a callback
 // delivered while another one runs (a blocking message box spins a nested loop) waits
@@ -39,7 +37,7 @@ void reset_dispatch();
 // otherwise posted there while the caller waits.
 template <class Request>
 auto on_loop(Request&& request) -> std::invoke_result_t<Request> {
-  if (on_loop_thread()) return request();
+  if (backend::on_loop_thread()) return request();
   using Answer = std::invoke_result_t<Request>;
   auto task = std::make_shared<std::packaged_task<Answer()>>(std::forward<Request>(request));
   auto answer = task->get_future();

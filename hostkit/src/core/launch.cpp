@@ -1,6 +1,6 @@
 #include "hostkit/launch.hpp"
 
-#include "backend/launch.hpp"
+#include "seam/launch.hpp"
 
 namespace hostkit {
 

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <cassert>
 
-#include "backend/native_view.hpp"
 #include "core/app_state.hpp"
 #include "core/dispatch.hpp"
+#include "seam/native_view.hpp"
 
 namespace hostkit {
 namespace {
@@ -34,14 +34,14 @@ Result<void> with_native_view(const PageView& view, NativeViewAction action) {
 }
 
 Result<MuteControl> mute_control(const NativeViewHandle& handle) {
-  assert(core::on_loop_thread());
+  assert(backend::on_loop_thread());
   auto offered = backend::mute_control(handle.view());
   if (!offered) return std::unexpected(offered.error());
   return MuteControl(handle.view());
 }
 
 Result<void> set_view_muted(const MuteControl& control, bool muted) {
-  assert(core::on_loop_thread());
+  assert(backend::on_loop_thread());
   return backend::set_view_muted(control.view(), muted);
 }
 

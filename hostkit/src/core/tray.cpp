@@ -2,40 +2,19 @@
 
 #include <utility>
 
-#include "backend/tray.hpp"
 #include "core/app_state.hpp"
 #include "core/dispatch.hpp"
 #include "core/tray_state.hpp"
 #include "hostkit/app.hpp"
+#include "seam/tray.hpp"
 
 namespace hostkit {
 namespace core {
 namespace {
 
-// The icons an application has built; it keeps them until it exits. Loop thread only.
-struct TrayRegistry {
-  std::vector<std::shared_ptr<TrayIconState>> icons;
-};
-
-TrayRegistry& registry(AppState& app) {
-  auto found = find_service<TrayRegistry>(app);
-  if (!found) {
-    found = std::make_shared<TrayRegistry>();
-    provide_service(app, found);
-  }
-  return *found;
-}
-
-std::shared_ptr<TrayIconState> registered_icon(AppState& app, backend::TrayIconId native) {
-  for (const auto& icon : registry(app).icons) {
-    if (icon->native == native) return icon;
-  }
-  return nullptr;
-}
-
 // Handles may be dropped on any thread; the native objects belong to the loop thread.
 void release_on_loop(std::function<void()> release) {
-  if (on_loop_thread()) {
+  if (backend::on_loop_thread()) {
     release();
   } else {
     backend::post_to_loop(std::move(release));
@@ -53,6 +32,13 @@ std::shared_ptr<MenuEntryState> entry_state(backend::MenuEntryId native, std::st
 }
 
 }  // namespace
+
+std::shared_ptr<TrayIconState> registered_icon(const AppState& app, backend::TrayIconId native) {
+  for (const auto& icon : app.tray_icons) {
+    if (icon->native == native) return icon;
+  }
+  return nullptr;
+}
 
 MenuEntryState::~MenuEntryState() {
   release_on_loop([entry = native] { backend::release_menu_entry(entry); });
@@ -154,44 +140,11 @@ Result<TrayHandle> build_tray_icon(TraySpec tray_spec, const AppRef& app) {
     icon->menu_handler = std::move(tray_spec.menu_handler);
     icon->pointer_handler = std::move(tray_spec.pointer_handler);
     core::AppState& state = *app.state();
-    core::registry(state).icons.push_back(icon);
+    state.tray_icons.push_back(icon);
     std::lock_guard lock(state.mutex);
     state.exit_cleanups.push_back([native = icon->native] { backend::remove_tray_icon(native); });
     return TrayHandle(std::move(icon));
   });
 }
 
-// ----- what the backend reports ------------------------------------------------------------
-
-namespace backend::events {
-
-void tray_pointer(TrayIconId icon, TrayPointerEvent event) {
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, icon, event] {
-    auto registered = core::registered_icon(*app, icon);
-    if (registered && registered->pointer_handler) registered->pointer_handler(AppRef(app), event);
-  });
-}
-
-void tray_menu_chosen(TrayIconId icon, MenuEntryId entry) {
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, icon, entry] {
-    auto registered = core::registered_icon(*app, icon);
-    if (!registered || !registered->menu) return;
-    for (const auto& held : registered->menu->entries) {
-      if (held->native != entry) continue;
-      // The check mark flips first, so the handler already sees the new state.
-      if (held->toggle) {
-        held->checked = !held->checked;
-        backend::set_menu_entry_checked(held->native, held->checked);
-      }
-      if (registered->menu_handler) registered->menu_handler(AppRef(app), MenuClick{held->id});
-      return;
-    }
-  });
-}
-
-}  // namespace backend::events
 }  // namespace hostkit

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/tray.hpp"
+#include "core/app_state.hpp"
 #include "hostkit/tray.hpp"
+#include "seam/tray.hpp"
 
 namespace hostkit::core {
 
@@ -32,5 +33,8 @@ struct TrayIconState {
   TrayMenuHandler menu_handler;
   TrayPointerHandler pointer_handler;
 };
+
+// The icon of the application with the backend's id; none once it is gone. Loop thread only.
+std::shared_ptr<TrayIconState> registered_icon(const AppState& app, backend::TrayIconId native);
 
 }  // namespace hostkit::core

@@ -19,3 +19,17 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/trusted_certificate.hpp.in
   ${CMAKE_CURRENT_BINARY_DIR}/generated/gtk/trusted_certificate.hpp @ONLY)
 target_include_directories(hostkit_gtk PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/gtk)
+
+# The bridge scripts become texts in the library, like hostkit's page scripts
+# (cmake/assets.cmake, whose embed_assets tool this runs), in the order bridge_scripts.hpp
+# names them.
+set(gtk_bridge_scripts ${CMAKE_CURRENT_BINARY_DIR}/generated/gtk/bridge_scripts.cpp)
+set(gtk_bridge_sources ${CMAKE_CURRENT_LIST_DIR}/bridge_page.js ${CMAKE_CURRENT_LIST_DIR}/bridge_relay.js)
+add_custom_command(
+  OUTPUT ${gtk_bridge_scripts}
+  COMMAND embed_assets texts ${gtk_bridge_scripts} backend/gtk/bridge_scripts.hpp
+    hostkit::gtk::BRIDGE_SCRIPTS ${gtk_bridge_sources}
+  DEPENDS embed_assets ${gtk_bridge_sources}
+  COMMENT "Embedding the gtk backend's bridge scripts"
+  VERBATIM)
+target_sources(hostkit_gtk PRIVATE ${gtk_bridge_scripts})

@@ -1,6 +1,6 @@
-// The command bridge's transports in the gtk backend. Both only move a call's bytes to the
-// bridge core (core/bridge_wire.hpp decodes them, core/bridge.hpp applies the access rule)
-// and carry the answer back to the calling page.
+// The command bridge's transports in the gtk backend. Both only move a call's bytes up to the
+// core (seam/events.hpp), which decodes them and applies the access rule, and carry the
+// answer back to the calling page.
 //
 // HTTP-style calls arrive as requests of the ipc scheme from the page's transport
 // (bridge_page.js). Their Origin header, which the engine sets and no page can, is all the
@@ -22,7 +22,6 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -30,13 +29,11 @@
 #include <string>
 #include <string_view>
 
-#include "backend/backend.hpp"
 #include "bridge_scripts.hpp"
 #include "compat.hpp"
-#include "core/app_state.hpp"
-#include "core/bridge.hpp"
-#include "core/bridge_wire.hpp"
-#include "core/dispatch.hpp"
+#include "seam/backend.hpp"
+#include "seam/events.hpp"
+#include "seam/loop_thread.hpp"
 #include "web_engine.hpp"
 
 namespace hostkit::gtk {
@@ -56,20 +53,6 @@ constexpr guint REFUSED_STATUS = 400;
 
 // The page's transport names its document with 16 random bytes in hex.
 constexpr std::size_t DOCUMENT_TOKEN_LENGTH = 32;
-
-struct Caller {
-  std::shared_ptr<core::AppState> app;
-  std::string label;
-};
-
-// The application and the label of a live window; none while the core does not know it.
-std::optional<Caller> caller_of(backend::WindowId id) {
-  auto app = core::current_app();
-  if (!app) return std::nullopt;
-  auto window = core::window_by_id(*app, id);
-  if (!window || !window->alive) return std::nullopt;
-  return Caller{app, window->label};
-}
 
 std::string answer_json(const CommandAnswer& answer) {
   nlohmann::json value = answer ? *answer : nlohmann::json(answer.error());
@@ -98,6 +81,12 @@ void finish(WebKitURISchemeRequest* request, guint status, std::string_view body
   g_bytes_unref(bytes);
 }
 
+void finish_unknown_caller(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no window takes calls");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 // The request of one call until it is answered. The core answers once, possibly from another
 // thread, or drops the call and never answers; the request ends on the loop thread either way.
 class PendingRequest {
@@ -112,6 +101,13 @@ class PendingRequest {
       if (!answered) finish(request, DROPPED_STATUS, "", origin);
       g_object_unref(request);
     });
+  }
+
+  // Ends the request at once for a view that no window holds. On the loop thread, before
+  // anything else answers.
+  void refuse_unknown_caller() {
+    answered_ = true;
+    finish_unknown_caller(request_);
   }
 
   // Safe from any thread; called at most once.
@@ -154,7 +150,7 @@ std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* reque
   if (!stream) return body;
   bool failed = false;
   constexpr gsize CHUNK = 64 * 1024;
-  while (body.size() <= core::MAX_CALL_BYTES) {
+  while (body.size() <= backend::MAX_CALL_BYTES) {
     std::size_t used = body.size();
     body.resize(used + CHUNK);
     gssize got = g_input_stream_read(stream, body.data() + used, CHUNK, nullptr, nullptr);
@@ -180,20 +176,12 @@ std::optional<std::string> encoded_path(WebKitURISchemeRequest* request) {
   return path;
 }
 
-void finish_unknown_caller(WebKitURISchemeRequest* request) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no window takes calls");
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
-}
-
 void on_bridge_request(WebKitURISchemeRequest* request) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  auto caller =
-      view ? caller_of(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(view), VIEW_WINDOW_KEY)))
-           : std::nullopt;
   auto path = encoded_path(request);
-  if (!caller || !path) return finish_unknown_caller(request);
+  if (!view || !path) return finish_unknown_caller(request);
+  backend::WindowId id = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(view), VIEW_WINDOW_KEY));
 
   auto headers = lower_case_headers(webkit_uri_scheme_request_get_http_headers(request));
   std::optional<std::string> origin;
@@ -204,17 +192,14 @@ void on_bridge_request(WebKitURISchemeRequest* request) {
                   answer_json(std::unexpected("the call's body is unreadable")), origin);
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  core::HttpCallRequest http{.method = method ? method : "",
-                             .path = *std::move(path),
-                             .headers = std::move(headers),
-                             .body = *body};
-  auto call = core::decode_http_call(http, caller->label, caller->label);
-  if (!call)
-    return finish(request, REFUSED_STATUS, answer_json(std::unexpected(call.error())), origin);
-
+  backend::HttpCall call{.method = method ? method : "",
+                         .path = *std::move(path),
+                         .headers = std::move(headers),
+                         .body = *body};
   auto pending = std::make_shared<PendingRequest>(request, std::move(origin));
-  core::handle_bridge_call(caller->app, *std::move(call),
-                           [pending](core::BridgeReply reply) { pending->answer(reply.answer); });
+  bool taken = backend::events::http_call(
+      id, call, [pending](const CommandAnswer& answer) { pending->answer(answer); });
+  if (!taken) pending->refuse_unknown_caller();
 }
 
 // ----- posted calls --------------------------------------------------------------------------
@@ -226,11 +211,11 @@ bool is_document_token(std::string_view token) {
 }
 
 // Settles the call in the view's page, unless the page has navigated since it called.
-void settle_posted(backend::WindowId id, const std::string& token, const core::BridgeReply& reply) {
+void settle_posted(backend::WindowId id, const std::string& token, const std::string& settle) {
   backend::post_to_loop(
       [id, script = fmt::format("if (window.__HOSTKIT_INTERNALS__?.postedCallDocument === \"{}\") "
                                 "{{ {} }}",
-                                token, core::reply_script(reply))] {
+                                token, settle)] {
         if (WindowRecord* record = find_record(id))
           compat::evaluate_script(record->view, script.c_str());
       });
@@ -262,11 +247,10 @@ std::optional<std::uint32_t> id_property(JSCValue* object, const char* name) {
 }
 
 void on_posted_call(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   backend::WindowId id = GPOINTER_TO_SIZE(data);
-  auto caller = caller_of(id);
   JSCValue* message = webkit_javascript_result_get_js_value(result);
-  if (!caller || !jsc_value_is_object(message)) return;
+  if (!jsc_value_is_object(message)) return;
   auto address = string_property(message, "address");
   auto token = string_property(message, "document");
   auto error = id_property(message, "error");
@@ -274,11 +258,12 @@ void on_posted_call(WebKitUserContentManager*, WebKitJavascriptResult* result, g
   // Only the relay posts here, and it always sends all four.
   if (!address || !token || !is_document_token(*token) || !error || !text) return;
 
-  auto call = core::decode_posted_call(*text, *std::move(address), caller->label, caller->label);
-  if (!call) return settle_posted(id, *token, {*error, std::unexpected(call.error())});
-  core::handle_bridge_call(
-      caller->app, *std::move(call),
-      [id, token = *token](core::BridgeReply reply) { settle_posted(id, token, reply); });
+  backend::PostedCall call{.message = *std::move(text),
+                           .document_address = *std::move(address),
+                           .error_callback = *error};
+  // A view that no window holds any more gets no answer.
+  (void)backend::events::posted_call(
+      id, call, [id, token = *token](std::string settle) { settle_posted(id, token, settle); });
 }
 
 }  // namespace
@@ -289,7 +274,7 @@ void attach_bridge_transports(WindowRecord& record) {
   g_object_set_data(G_OBJECT(record.view), VIEW_WINDOW_KEY, GSIZE_TO_POINTER(record.id));
 
   WebKitUserScript* relay = webkit_user_script_new_for_world(
-      std::string(BRIDGE_SCRIPTS[1]).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      std::string(bridge_relay_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, RELAY_WORLD, nullptr, nullptr);
   webkit_user_content_manager_add_script(record.content, relay);
   webkit_user_script_unref(relay);
@@ -304,6 +289,6 @@ void attach_bridge_transports(WindowRecord& record) {
 
 namespace hostkit::backend {
 
-std::string transport_script() { return std::string(gtk::BRIDGE_SCRIPTS[0]); }
+std::string transport_script() { return std::string(gtk::bridge_page_script()); }
 
 }  // namespace hostkit::backend

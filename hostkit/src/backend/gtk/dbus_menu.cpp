@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cassert>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "core/dispatch.hpp"
+#include "seam/events.hpp"
+#include "seam/loop_thread.hpp"
 #include "tray_menus.hpp"
 
 namespace hostkit::gtk {
@@ -184,7 +184,7 @@ Result<std::unique_ptr<DbusMenu>> DbusMenu::export_menu(GDBusConnection* connect
                                                         const std::string& path,
                                                         backend::TrayIconId icon,
                                                         backend::TrayMenuId menu) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::unique_ptr<DbusMenu> exported(new DbusMenu(connection, icon, menu));
   static const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
   GError* error = nullptr;
@@ -254,7 +254,7 @@ GVariant* DbusMenu::on_get_property(GDBusConnection*, const gchar*, const gchar*
 
 void DbusMenu::answer(const gchar* method, GVariant* parameters,
                       GDBusMethodInvocation* invocation) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   auto entries = entries_of(menu_);
   if (g_str_equal(method, "GetLayout")) {
     std::int32_t parent = 0;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "backend/tray.hpp"
+#include "seam/tray.hpp"
 
 namespace hostkit::gtk {
 

@@ -8,10 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "backend/backend.hpp"
-#include "core/app_state.hpp"
-#include "core/dispatch.hpp"
-#include "hostkit/window.hpp"
+#include "seam/backend.hpp"
+#include "seam/loop_thread.hpp"
 #include "window_record.hpp"
 
 namespace hostkit::gtk {
@@ -25,7 +23,7 @@ using AnswerSink = std::function<void(Answer)>;
 // running, and the caller waits for the answer where it is.
 template <class Answer>
 Answer wait_for_dialog(std::function<void(AnswerSink<Answer>)> open) {
-  if (core::on_loop_thread()) {
+  if (backend::on_loop_thread()) {
     std::optional<Answer> answer;
     GMainLoop* nested = g_main_loop_new(nullptr, FALSE);
     open([&](Answer given) {
@@ -46,9 +44,9 @@ Answer wait_for_dialog(std::function<void(AnswerSink<Answer>)> open) {
 
 // The GtkWindow of a live hostkit window, for dialogs that belong to it; nullptr otherwise.
 // On the loop thread.
-inline GtkWindow* parent_window(const std::optional<AppWindow>& parent) {
-  if (!parent || !parent->state()) return nullptr;
-  WindowRecord* record = find_record(parent->state()->id);
+inline GtkWindow* parent_window(const std::optional<backend::WindowId>& parent) {
+  if (!parent) return nullptr;
+  WindowRecord* record = find_record(*parent);
   return record ? record->window : nullptr;
 }
 

@@ -2,13 +2,13 @@
 // serves the program and GTK's own dialog elsewhere.
 #include <gtk/gtk.h>
 
-#include <cassert>
 #include <cctype>
 #include <memory>
 #include <system_error>
 
-#include "backend/file_dialogs.hpp"
 #include "dialog_wait.hpp"
+#include "seam/file_dialogs.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit {
 namespace {
@@ -89,7 +89,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void open_chooser(const backend::FileDialogRequest& request, gtk::AnswerSink<Paths> answer) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       request.title ? request.title->c_str() : nullptr, gtk::parent_window(request.parent),
       action_of(request), nullptr, nullptr);

@@ -15,8 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "backend/shortcuts.hpp"
-#include "core/dispatch.hpp"
+#include "seam/events.hpp"
+#include "seam/hot_keys.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit {
 namespace {
@@ -183,7 +184,7 @@ void install_filter(GdkDisplay* display) {
 namespace backend {
 
 Result<void> register_hot_key(const KeyChord& chord) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   auto display = x11_display();
   if (!display) return std::unexpected(display.error());
   if (std::ranges::any_of(grabs, [&](const Grab& grab) { return grab.chord == chord; })) {
@@ -213,7 +214,7 @@ Result<void> register_hot_key(const KeyChord& chord) {
 }
 
 void unregister_hot_key(const KeyChord& chord) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   auto found = std::ranges::find_if(grabs, [&](const Grab& grab) { return grab.chord == chord; });
   if (found == grabs.end()) return;
   if (auto display = x11_display()) ungrab(*display, *found);
@@ -225,7 +226,7 @@ void unregister_hot_key(const KeyChord& chord) {
 }
 
 void wait_for_hot_key_release(const KeyChord& chord) {
-  assert(!core::on_loop_thread());
+  assert(!on_loop_thread());
   std::unique_lock lock(held().mutex);
   held().went_up.wait(lock, [&] { return !is_down(chord); });
 }

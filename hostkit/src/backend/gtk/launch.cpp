@@ -1,12 +1,12 @@
 // Starting other programs (the browser opener): posix_spawnp without a shell, the child
 // collected so no zombie stays.
-#include "backend/launch.hpp"
-#include "core/spawn.hpp"
+#include "seam/launch.hpp"
+#include "spawn.hpp"
 
 namespace hostkit::backend {
 
 Result<void> launch_program(const std::string& program, const std::vector<std::string>& args) {
-  return core::spawn_detached(program, args);
+  return gtk::spawn_detached(program, args);
 }
 
 }  // namespace hostkit::backend

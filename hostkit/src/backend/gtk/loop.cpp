@@ -3,14 +3,18 @@
 
 #include <atomic>
 
-#include "backend/backend.hpp"
+#include "loop.hpp"
+
 #include "bridge_transport.hpp"
+#include "seam/backend.hpp"
+#include "seam/loop_thread.hpp"
 #include "web_engine.hpp"
 
 namespace hostkit::backend {
 namespace {
 
 GMainLoop* main_loop = nullptr;
+std::string application_name;
 
 gboolean run_message(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
@@ -27,8 +31,10 @@ gboolean quit_now(gpointer) {
 }  // namespace
 
 Result<void> initialize(const LoopStart& start) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   // The identifier names the program to the desktop (WM_CLASS), as in its .desktop entry.
   g_set_prgname(start.identifier.c_str());
+  application_name = start.product_name;
   // GTK reads its own options from the command line; the program has none to give it.
   if (!gtk_init_check(nullptr, nullptr)) {
     return platform_error("cannot open a display: GTK found no usable desktop session");
@@ -39,7 +45,10 @@ Result<void> initialize(const LoopStart& start) {
   return {};
 }
 
-void run_loop() { g_main_loop_run(main_loop); }
+void run_loop() {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  g_main_loop_run(main_loop);
+}
 
 void quit_loop() {
   // A source rather than g_main_loop_quit, so that a quit from another thread before the
@@ -65,3 +74,9 @@ std::string local_address() { return gtk::LOCAL_ADDRESS; }
 std::vector<std::string> custom_protocols() { return gtk::registered_schemes(); }
 
 }  // namespace hostkit::backend
+
+namespace hostkit::gtk {
+
+const std::string& product_name() { return backend::application_name; }
+
+}  // namespace hostkit::gtk

@@ -2,13 +2,13 @@
 // of the request, OK first.
 #include <gtk/gtk.h>
 
-#include <cassert>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "backend/dialogs.hpp"
 #include "dialog_wait.hpp"
+#include "seam/loop_thread.hpp"
+#include "seam/message_boxes.hpp"
 
 namespace hostkit {
 namespace {
@@ -67,8 +67,8 @@ void add_labelled_button(GtkDialog* dialog, OpenBox& box, const std::string& lab
   box.labels.push_back(label);
 }
 
-void open_box(const MessageBoxRequest& request, gtk::AnswerSink<backend::BoxAnswer> answer) {
-  assert(core::on_loop_thread());
+void open_box(const backend::BoxRequest& request, gtk::AnswerSink<backend::BoxAnswer> answer) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   const KindLook& look = look_of(request.kind);
   GtkWindow* parent = gtk::parent_window(request.parent);
   GtkWidget* widget = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, look.type,
@@ -102,7 +102,7 @@ void open_box(const MessageBoxRequest& request, gtk::AnswerSink<backend::BoxAnsw
 
 namespace backend {
 
-Result<BoxAnswer> show_message_box(const MessageBoxRequest& request) {
+Result<BoxAnswer> show_message_box(const BoxRequest& request) {
   return gtk::wait_for_dialog<BoxAnswer>(
       [&request](gtk::AnswerSink<BoxAnswer> answer) { open_box(request, std::move(answer)); });
 }

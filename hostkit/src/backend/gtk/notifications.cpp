@@ -4,12 +4,11 @@
 
 #include <fmt/format.h>
 
-#include <cassert>
 #include <string>
 
-#include "backend/notifications.hpp"
-#include "core/app_state.hpp"
-#include "core/dispatch.hpp"
+#include "loop.hpp"
+#include "seam/loop_thread.hpp"
+#include "seam/notifications.hpp"
 
 namespace hostkit {
 namespace {
@@ -33,12 +32,6 @@ std::string service_icon(const std::optional<std::string>& icon) {
   return {};
 }
 
-std::string application_name() {
-  auto app = core::current_app();
-  const char* program = g_get_prgname();
-  return app ? app->context.settings.product_name : std::string(program ? program : "");
-}
-
 Result<void> failure(const char* what, GError* error) {
   auto result = platform_error(fmt::format("{}: {}", what, error->message));
   g_error_free(error);
@@ -50,7 +43,7 @@ Result<void> failure(const char* what, GError* error) {
 namespace backend {
 
 Result<void> send_notification(const DesktopNotification& notification) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::string icon = service_icon(notification.icon);
   for (const std::string* text :
        {&notification.title, &notification.body, static_cast<const std::string*>(&icon)}) {
@@ -64,7 +57,7 @@ Result<void> send_notification(const DesktopNotification& notification) {
   if (!bus) return failure("no session bus", error);
   // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the
   // service's default).
-  GVariant* arguments = g_variant_new("(susss@as@a{sv}i)", application_name().c_str(), 0u,
+  GVariant* arguments = g_variant_new("(susss@as@a{sv}i)", gtk::product_name().c_str(), 0u,
                                       icon.c_str(), notification.title.c_str(),
                                       notification.body.c_str(), g_variant_new_strv(nullptr, 0),
                                       g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1);

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include <cassert>
 #include <vector>
 
-#include "core/dispatch.hpp"
+#include "seam/events.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit::gtk {
 namespace {
@@ -108,7 +108,7 @@ void on_registered(GObject* connection, GAsyncResult* result, gpointer) {
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
     backend::TrayIconId icon, const backend::TrayIconCreation& creation) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (creation.image) {
     const RgbaImage& image = *creation.image;
     if (image.rgba.size() != std::size_t{image.width} * image.height * 4) {
@@ -191,7 +191,7 @@ Result<void> StatusNotifierItem::go_on_bus() {
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (watch_ != 0) g_bus_unwatch_name(watch_);
   menu_.reset();
   if (registration_ != 0) g_dbus_connection_unregister_object(connection_, registration_);
@@ -227,7 +227,7 @@ void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpo
 void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                         const gchar* method, GVariant*,
                                         GDBusMethodInvocation* invocation, gpointer data) {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   backend::TrayIconId icon = static_cast<StatusNotifierItem*>(data)->icon_;
   // Answered first: the handlers may end the program or open a box.
   g_dbus_method_invocation_return_value(invocation, nullptr);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "backend/tray.hpp"
 #include "dbus_menu.hpp"
+#include "seam/tray.hpp"
 
 namespace hostkit::gtk {
 

@@ -1,12 +1,11 @@
 // The tray seam on the Linux desktop: entries and menus are records here, and each icon is a
 // StatusNotifierItem on the session bus that exports its menu.
-#include "backend/tray.hpp"
+#include "seam/tray.hpp"
 
-#include <cassert>
 #include <map>
 #include <memory>
 
-#include "core/dispatch.hpp"
+#include "seam/loop_thread.hpp"
 #include "status_notifier_item.hpp"
 #include "tray_menus.hpp"
 
@@ -22,7 +21,7 @@ struct Trays {
 };
 
 Trays& trays() {
-  assert(core::on_loop_thread());
+  HOSTKIT_ASSERT_LOOP_THREAD();
   static auto* instance = new Trays;
   return *instance;
 }
@@ -53,31 +52,42 @@ namespace backend {
 
 // Accelerators are not passed on: the tray hosts' menus take no keys.
 Result<MenuEntryId> create_menu_entry(const MenuEntryCreation& creation) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::add_entry(creation, false, false);
 }
 
 Result<MenuEntryId> create_toggle_menu_entry(const MenuEntryCreation& creation, bool checked) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::add_entry(creation, true, checked);
 }
 
 void set_menu_entry_checked(MenuEntryId entry, bool checked) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   auto found = gtk::trays().entries.find(entry);
   if (found == gtk::trays().entries.end()) return;
   found->second.checked = checked;
   for (const auto& [id, icon] : gtk::trays().icons) icon->menu_entry_changed(entry);
 }
 
-void release_menu_entry(MenuEntryId entry) { gtk::trays().entries.erase(entry); }
+void release_menu_entry(MenuEntryId entry) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  gtk::trays().entries.erase(entry);
+}
 
 Result<TrayMenuId> create_tray_menu(std::span<const MenuEntryId> entries) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   TrayMenuId id = gtk::trays().next_id++;
   gtk::trays().menus[id] = {entries.begin(), entries.end()};
   return id;
 }
 
-void release_tray_menu(TrayMenuId menu) { gtk::trays().menus.erase(menu); }
+void release_tray_menu(TrayMenuId menu) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  gtk::trays().menus.erase(menu);
+}
 
 Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   TrayIconId id = gtk::trays().next_id++;
   auto item = gtk::StatusNotifierItem::create(id, creation);
   if (!item) return std::unexpected(item.error());
@@ -85,7 +95,10 @@ Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
   return id;
 }
 
-void remove_tray_icon(TrayIconId icon) { gtk::trays().icons.erase(icon); }
+void remove_tray_icon(TrayIconId icon) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  gtk::trays().icons.erase(icon);
+}
 
 }  // namespace backend
 }  // namespace hostkit

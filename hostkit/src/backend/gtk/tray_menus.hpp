@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/tray.hpp"
+#include "seam/tray.hpp"
 
 namespace hostkit::gtk {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/events.hpp"
 #include "bridge_transport.hpp"
+#include "seam/events.hpp"
 #include "web_engine.hpp"
 #include "window_record.hpp"
 

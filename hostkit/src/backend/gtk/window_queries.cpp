@@ -1,6 +1,7 @@
 // What pages may read of their window and the desktop, in physical pixels.
-#include "backend/window_queries.hpp"
+#include "seam/window_queries.hpp"
 
+#include "seam/loop_thread.hpp"
 #include "window_record.hpp"
 
 namespace hostkit::backend {
@@ -8,6 +9,7 @@ namespace hostkit::backend {
 using gtk::WindowRecord;
 
 Result<WindowFacts> window_facts(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
     GtkWindow* window = record.window;
     GdkWindow* gdk_window = gtk::realized_gdk_window(record);
@@ -45,6 +47,7 @@ Result<WindowFacts> window_facts(WindowId id) {
 }
 
 Result<std::vector<Monitor>> available_monitors() {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* primary = gdk_display_get_primary_monitor(display);
   std::vector<Monitor> monitors;
@@ -57,6 +60,7 @@ Result<std::vector<Monitor>> available_monitors() {
 }
 
 Result<PhysicalPosition> cursor_position() {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   GdkDisplay* display = gdk_display_get_default();
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   if (!pointer) return platform_error("the desktop has no pointer");
@@ -68,6 +72,7 @@ Result<PhysicalPosition> cursor_position() {
 }
 
 Result<void> unmaximize_window(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
     record.maximize_pending = false;
     gtk_window_unmaximize(record.window);

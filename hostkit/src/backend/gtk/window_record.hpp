@@ -11,7 +11,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "backend/backend.hpp"
+#include "seam/backend.hpp"
 
 namespace hostkit::gtk {
 

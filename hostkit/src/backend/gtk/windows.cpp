@@ -6,9 +6,10 @@
 #include <memory>
 #include <utility>
 
-#include "backend/backend.hpp"
-#include "backend/events.hpp"
 #include "compat.hpp"
+#include "seam/backend.hpp"
+#include "seam/events.hpp"
+#include "seam/loop_thread.hpp"
 #include "window_record.hpp"
 
 namespace hostkit::gtk {
@@ -232,6 +233,7 @@ namespace hostkit::backend {
 using gtk::WindowRecord;
 
 Result<WindowId> create_window(const WindowCreation& creation) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   const WindowSettings& settings = *creation.settings;
   auto owned = std::make_unique<WindowRecord>();
   WindowRecord& record = *owned;
@@ -286,11 +288,13 @@ Result<WindowId> create_window(const WindowCreation& creation) {
 }
 
 void destroy_window(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   // The destroy signal forgets the record and reports the window gone.
   if (WindowRecord* record = gtk::find_record(id)) gtk_widget_destroy(GTK_WIDGET(record->window));
 }
 
 Result<void> show_window(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
     if (record.kept_position) {
       gtk_window_move(record.window, record.kept_position->x, record.kept_position->y);
@@ -300,6 +304,7 @@ Result<void> show_window(WindowId id) {
 }
 
 Result<void> hide_window(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
     if (!gtk_widget_get_visible(GTK_WIDGET(record.window))) return;
     GdkPoint position;
@@ -310,10 +315,12 @@ Result<void> hide_window(WindowId id) {
 }
 
 Result<void> focus_window(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) { gtk_window_present(record.window); });
 }
 
 Result<void> set_window_fullscreen(WindowId id, bool fullscreen) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [&](WindowRecord& record) {
     record.fullscreen = fullscreen;
     if (fullscreen) return gtk::request_resize_by_manager(record, gtk::ManagerResize::fullscreen);
@@ -323,14 +330,17 @@ Result<void> set_window_fullscreen(WindowId id, bool fullscreen) {
 }
 
 Result<bool> is_window_fullscreen(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) { return record.fullscreen; });
 }
 
 Result<bool> is_window_maximizable(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) { return record.maximizable; });
 }
 
 Result<void> set_window_maximizable(WindowId id, bool maximizable) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [&](WindowRecord& record) {
     record.maximizable = maximizable;
     gtk::apply_functions(record);
@@ -338,6 +348,7 @@ Result<void> set_window_maximizable(WindowId id, bool maximizable) {
 }
 
 Result<void> maximize_window(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
     if (!record.maximizable) return;  // as the window manager would refuse it
     gtk::request_resize_by_manager(record, gtk::ManagerResize::maximize);
@@ -345,17 +356,20 @@ Result<void> maximize_window(WindowId id) {
 }
 
 Result<void> set_window_resizable(WindowId id, bool resizable) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(
       id, [&](WindowRecord& record) { gtk_window_set_resizable(record.window, resizable); });
 }
 
 Result<bool> is_window_visible(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
     return gtk_widget_get_visible(GTK_WIDGET(record.window)) != 0;
   });
 }
 
 Result<std::string> get_window_title(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
     const char* title = gtk_window_get_title(record.window);
     return std::string(title ? title : "");
@@ -363,11 +377,13 @@ Result<std::string> get_window_title(WindowId id) {
 }
 
 Result<void> set_window_title(WindowId id, const std::string& title) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(
       id, [&](WindowRecord& record) { gtk_window_set_title(record.window, title.c_str()); });
 }
 
 Result<void> set_window_position(WindowId id, PhysicalPosition position) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [&](WindowRecord& record) {
     int scale = gtk::window_scale(record);
     record.kept_position = GdkPoint{position.x / scale, position.y / scale};
@@ -376,6 +392,7 @@ Result<void> set_window_position(WindowId id, PhysicalPosition position) {
 }
 
 Result<Monitor> monitor_of_window(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) -> Result<Monitor> {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(record.window));
     GdkMonitor* monitor =
@@ -386,6 +403,7 @@ Result<Monitor> monitor_of_window(WindowId id) {
 }
 
 Result<PhysicalSize> window_outer_size(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
     GdkRectangle frame;
     gdk_window_get_frame_extents(gtk::realized_gdk_window(record), &frame);
@@ -396,6 +414,7 @@ Result<PhysicalSize> window_outer_size(WindowId id) {
 }
 
 Result<void> run_page_script(WindowId id, const std::string& script) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(
       id, [&](WindowRecord& record) { gtk::compat::evaluate_script(record.view, script.c_str()); });
 }

@@ -2,16 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "backend/events.hpp"
-#include "core/app_runtime.hpp"
-#include "core/dispatch.hpp"
 #include "desktop_state.hpp"
 #include "hostkit_headless/file_dialogs.hpp"
+#include "hostkit_headless/hot_keys.hpp"
 #include "hostkit_headless/launches.hpp"
 #include "hostkit_headless/message_boxes.hpp"
 #include "hostkit_headless/notifications.hpp"
-#include "hostkit_headless/shortcuts.hpp"
 #include "hostkit_headless/tray.hpp"
+#include "seam/events.hpp"
 
 namespace hostkit::headless {
 
@@ -43,7 +41,6 @@ std::optional<PlatformError> injected_failure(std::string_view operation) {
 }
 
 Result<WindowRecord*> record_of(backend::WindowId id) {
-  std::lock_guard lock(desktop().mutex);
   auto found = desktop().windows.find(id);
   if (found == desktop().windows.end() || found->second.destroyed) {
     return platform_error(fmt::format("window {} does not exist", id));
@@ -52,7 +49,6 @@ Result<WindowRecord*> record_of(backend::WindowId id) {
 }
 
 backend::WindowId id_of(std::string_view label) {
-  std::lock_guard lock(desktop().mutex);
   for (auto& [id, record] : desktop().windows) {
     if (record.label == label && !record.destroyed) return id;
   }
@@ -79,15 +75,15 @@ PhysicalSize WindowRecord::inner_physical_size() const {
           static_cast<std::uint32_t>(inner_height * scale)};
 }
 
-void reset() {
+void reset_desktop() {
   Desktop& state = desktop();
+  state.monitors = {default_monitor()};
+  state.frame_extent = {};
+  state.windows.clear();
   {
     std::lock_guard lock(state.mutex);
-    state.monitors = {default_monitor()};
-    state.frame_extent = {};
     state.user_data_dir = g_get_user_data_dir();
     state.failures.clear();
-    state.windows.clear();
     state.sleeps.clear();
   }
   {
@@ -102,18 +98,11 @@ void reset() {
   forget_hot_keys();
   forget_trays();
   forget_launches();
-  core::reset_dispatch();
 }
 
-void set_monitors(std::vector<Monitor> monitors) {
-  std::lock_guard lock(desktop().mutex);
-  desktop().monitors = std::move(monitors);
-}
+void set_monitors(std::vector<Monitor> monitors) { desktop().monitors = std::move(monitors); }
 
-void set_frame_extent(PhysicalSize extent) {
-  std::lock_guard lock(desktop().mutex);
-  desktop().frame_extent = extent;
-}
+void set_frame_extent(PhysicalSize extent) { desktop().frame_extent = extent; }
 
 void set_user_data_dir(std::filesystem::path dir) {
   std::lock_guard lock(desktop().mutex);
@@ -134,8 +123,9 @@ void clear_failure(std::string_view operation) {
 
 const WindowRecord* window(std::string_view label) { return mutable_window(label); }
 
+std::uint64_t window_id(std::string_view label) { return id_of(label); }
+
 WindowRecord* mutable_window(std::string_view label) {
-  std::lock_guard lock(desktop().mutex);
   for (auto& [id, record] : desktop().windows) {
     if (record.label == label) return &record;
   }
@@ -164,14 +154,6 @@ void send_notice(std::string_view label, WindowNotice notice) {
   backend::events::window_notice(id_of(label), std::move(notice));
 }
 
-Result<AppRef> start_app(AppBuilder builder, BuiltInContext context) {
-  auto app = core::build_app(std::move(builder), std::move(context));
-  if (!app) return std::unexpected(app.error());
-  std::shared_ptr<core::AppState> state = *app;
-  core::deliver(core::CallbackKind::loop_dispatched, [state] { core::start_app(*state); });
-  return AppRef(state);
-}
-
 void pump(std::chrono::milliseconds settle) {
   Desktop& state = desktop();
   auto deadline = std::chrono::steady_clock::now() + settle;
@@ -187,17 +169,6 @@ void pump(std::chrono::milliseconds settle) {
     message();
   }
 }
-
-std::optional<int> requested_exit() {
-  auto app = core::current_app();
-  if (!app) return std::nullopt;
-  std::lock_guard lock(app->mutex);
-  return app->exit_code;
-}
-
-bool loop_stopped_by_fatal_stop() { return core::fatal_stop_pending(); }
-
-void clean_up_at_exit(const AppRef& app) { core::clean_up_at_exit(*app.state()); }
 
 void when_idle(std::function<void()> step) {
   std::lock_guard lock(desktop().loop_mutex);

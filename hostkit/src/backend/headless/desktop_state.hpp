@@ -9,21 +9,24 @@
 #include <set>
 #include <string>
 
-#include "backend/backend.hpp"
 #include "hostkit_headless/desktop.hpp"
+#include "seam/backend.hpp"
 
 namespace hostkit::headless {
 
 struct Desktop {
-  std::recursive_mutex mutex;
+  // What functions that are safe from any thread touch.
+  std::mutex mutex;
+  std::filesystem::path user_data_dir;
+  std::map<std::string, std::string, std::less<>> failures;
+  std::vector<std::chrono::milliseconds> sleeps;
+
+  // The rest belongs to the loop thread, which the seam functions check they run on.
   std::vector<Monitor> monitors;
   PhysicalSize frame_extent;
   PhysicalPosition cursor;
-  std::filesystem::path user_data_dir;
-  std::map<std::string, std::string, std::less<>> failures;
   std::map<backend::WindowId, WindowRecord> windows;
   backend::WindowId next_id = 1;
-  std::vector<std::chrono::milliseconds> sleeps;
 
   // The loop.
   std::mutex loop_mutex;
@@ -42,5 +45,9 @@ std::optional<PlatformError> injected_failure(std::string_view operation);
 Result<WindowRecord*> record_of(backend::WindowId id);
 
 backend::WindowId id_of(std::string_view label);
+
+// Forgets every window, failure, recording and setting of the desktop (reset() also forgets
+// the core's pending callbacks).
+void reset_desktop();
 
 }  // namespace hostkit::headless

@@ -1,5 +1,5 @@
 // Headless file choosers: every chooser is recorded and answered by the test's responder.
-#include "backend/file_dialogs.hpp"
+#include "seam/file_dialogs.hpp"
 #include "desktop_state.hpp"
 #include "dialog_recorder.hpp"
 #include "hostkit/fatal.hpp"

@@ -1,9 +1,9 @@
 // Headless launches: recorded for the test instead of started.
 #include <mutex>
 
-#include "backend/launch.hpp"
 #include "desktop_state.hpp"
 #include "hostkit_headless/launches.hpp"
+#include "seam/launch.hpp"
 
 namespace hostkit {
 namespace {

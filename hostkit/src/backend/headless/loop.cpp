@@ -1,17 +1,20 @@
 // The headless event loop: a queue of closures on the thread that runs it.
-#include "backend/backend.hpp"
 #include "desktop_state.hpp"
+#include "seam/backend.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit::backend {
 
 using headless::desktop;
 
 Result<void> initialize(const LoopStart&) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("initialize")) return std::unexpected(*failure);
   return {};
 }
 
 void run_loop() {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   auto& state = desktop();
   for (;;) {
     std::function<void()> next;

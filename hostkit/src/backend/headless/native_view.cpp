@@ -1,10 +1,12 @@
 // Headless engine controls: the mute state lives in the view's record.
-#include "backend/native_view.hpp"
+#include "seam/native_view.hpp"
 #include "desktop_state.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit::backend {
 
 Result<void> mute_control(WindowId view) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("mute_control")) return std::unexpected(*failure);
   auto record = headless::record_of(view);
   if (!record) return std::unexpected(record.error());
@@ -12,12 +14,12 @@ Result<void> mute_control(WindowId view) {
 }
 
 Result<void> set_view_muted(WindowId view, bool muted) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("set_view_muted")) {
     return std::unexpected(*failure);
   }
   auto record = headless::record_of(view);
   if (!record) return std::unexpected(record.error());
-  std::lock_guard lock(headless::desktop().mutex);
   (*record)->view.muted = muted;
   return {};
 }

@@ -2,9 +2,10 @@
 // "send_notification" fail.
 #include <mutex>
 
-#include "backend/notifications.hpp"
 #include "desktop_state.hpp"
 #include "hostkit_headless/notifications.hpp"
+#include "seam/loop_thread.hpp"
+#include "seam/notifications.hpp"
 
 namespace hostkit {
 namespace {
@@ -38,6 +39,7 @@ void forget_notifications() {
 namespace backend {
 
 Result<void> send_notification(const DesktopNotification& notification) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("send_notification")) {
     return std::unexpected(*failure);
   }

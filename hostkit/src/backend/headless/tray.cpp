@@ -2,9 +2,11 @@
 #include <map>
 #include <mutex>
 
-#include "backend/tray.hpp"
+#include "seam/tray.hpp"
 #include "desktop_state.hpp"
 #include "hostkit_headless/tray.hpp"
+#include "seam/loop_thread.hpp"
+#include "seam/events.hpp"
 
 namespace hostkit {
 namespace {
@@ -73,14 +75,17 @@ Result<backend::MenuEntryId> add_entry(std::string_view operation,
 namespace backend {
 
 Result<MenuEntryId> create_menu_entry(const MenuEntryCreation& creation) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return add_entry("create_menu_entry", creation, std::nullopt);
 }
 
 Result<MenuEntryId> create_toggle_menu_entry(const MenuEntryCreation& creation, bool checked) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return add_entry("create_toggle_menu_entry", creation, checked);
 }
 
 void set_menu_entry_checked(MenuEntryId entry, bool checked) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::lock_guard lock(trays().mutex);
   if (auto found = trays().entries.find(entry); found != trays().entries.end()) {
     found->second.checked = checked;
@@ -88,11 +93,13 @@ void set_menu_entry_checked(MenuEntryId entry, bool checked) {
 }
 
 void release_menu_entry(MenuEntryId entry) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::lock_guard lock(trays().mutex);
   trays().entries.erase(entry);
 }
 
 Result<TrayMenuId> create_tray_menu(std::span<const MenuEntryId> entries) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("create_tray_menu")) {
     return std::unexpected(*failure);
   }
@@ -103,11 +110,13 @@ Result<TrayMenuId> create_tray_menu(std::span<const MenuEntryId> entries) {
 }
 
 void release_tray_menu(TrayMenuId menu) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::lock_guard lock(trays().mutex);
   trays().menus.erase(menu);
 }
 
 Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("create_tray_icon")) {
     return std::unexpected(*failure);
   }
@@ -118,6 +127,7 @@ Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
 }
 
 void remove_tray_icon(TrayIconId icon) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::lock_guard lock(trays().mutex);
   for (IconRecord& record : trays().icons) {
     if (record.native == icon) record.removed = true;

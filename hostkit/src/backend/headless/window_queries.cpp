@@ -1,14 +1,15 @@
-#include "backend/window_queries.hpp"
+#include "seam/window_queries.hpp"
 
 #include "desktop_state.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit::backend {
 
 Result<WindowFacts> window_facts(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("window_facts")) return std::unexpected(*failure);
   auto record = headless::record_of(id);
   if (!record) return std::unexpected(record.error());
-  std::lock_guard lock(headless::desktop().mutex);
   const headless::WindowRecord& w = **record;
   PhysicalSize frame = headless::desktop().frame_extent;
   PhysicalSize inner = w.inner_physical_size();
@@ -35,28 +36,28 @@ Result<WindowFacts> window_facts(WindowId id) {
 }
 
 Result<std::vector<Monitor>> available_monitors() {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("available_monitors")) {
     return std::unexpected(*failure);
   }
-  std::lock_guard lock(headless::desktop().mutex);
   return headless::desktop().monitors;
 }
 
 Result<PhysicalPosition> cursor_position() {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("cursor_position")) {
     return std::unexpected(*failure);
   }
-  std::lock_guard lock(headless::desktop().mutex);
   return headless::desktop().cursor;
 }
 
 Result<void> unmaximize_window(WindowId id) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("unmaximize_window")) {
     return std::unexpected(*failure);
   }
   auto record = headless::record_of(id);
   if (!record) return std::unexpected(record.error());
-  std::lock_guard lock(headless::desktop().mutex);
   (*record)->maximized = false;
   return {};
 }

@@ -1,9 +1,9 @@
 // The framework command group "webview": where the calling web view sits in its window.
 // Each window holds one web view filling its inner area.
-#include "backend/window_queries.hpp"
 #include "core/bridge.hpp"
 #include "core/command_json.hpp"
 #include "core/commands/command_groups.hpp"
+#include "seam/window_queries.hpp"
 
 namespace hostkit::core {
 

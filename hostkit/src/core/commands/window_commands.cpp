@@ -3,10 +3,10 @@
 #include <functional>
 #include <map>
 
-#include "backend/window_queries.hpp"
 #include "core/bridge.hpp"
 #include "core/command_json.hpp"
 #include "core/commands/command_groups.hpp"
+#include "seam/window_queries.hpp"
 
 namespace hostkit::core {
 namespace {

@@ -9,10 +9,11 @@
 
 #include <filesystem>
 
-#include "backend/file_dialogs.hpp"
+#include "core/app_state.hpp"
 #include "core/command_json.hpp"
 #include "hostkit/message_box.hpp"
 #include "hostkit/task.hpp"
+#include "seam/file_dialogs.hpp"
 
 namespace hostkit::plugins {
 namespace {
@@ -124,7 +125,7 @@ Parsed<backend::FileDialogRequest> chooser_request(backend::FileDialogMode mode,
     if (!found->is_object()) return std::unexpected(std::string("key options must be an object"));
     options = *found;
   }
-  backend::FileDialogRequest request{.mode = mode, .parent = call.window};
+  backend::FileDialogRequest request{.mode = mode, .parent = core::window_id_of(call.window)};
   auto title = core::optional_text(options, "title");
   if (!title) return std::unexpected(title.error());
   request.title = *std::move(title);

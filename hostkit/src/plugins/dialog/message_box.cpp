@@ -1,7 +1,7 @@
 #include "hostkit/message_box.hpp"
 
-#include "backend/dialogs.hpp"
 #include "core/app_state.hpp"
+#include "seam/message_boxes.hpp"
 
 namespace hostkit {
 
@@ -36,7 +36,13 @@ MessageBoxRequest set_cancel_label(MessageBoxRequest request, std::string label)
 }
 
 bool show_message_box_blocking(const MessageBoxRequest& request) {
-  auto answer = backend::show_message_box(request);
+  auto answer =
+      backend::show_message_box(backend::BoxRequest{.message = request.message,
+                                                    .title = request.title,
+                                                    .kind = request.kind,
+                                                    .ok_label = request.ok_label,
+                                                    .cancel_label = request.cancel_label,
+                                                    .parent = core::window_id_of(request.parent)});
   if (!answer) return false;
   if (const auto* button = std::get_if<backend::StandardButton>(&*answer)) {
     return *button == backend::StandardButton::ok || *button == backend::StandardButton::yes;

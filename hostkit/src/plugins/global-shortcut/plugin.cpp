@@ -1,51 +1,35 @@
 // The plugin "global-shortcut": registers key chords as hot keys and reports them.
 #include <fmt/format.h>
 #include <algorithm>
-#include <cassert>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "backend/shortcuts.hpp"
 #include "core/app_state.hpp"
 #include "core/command_json.hpp"
 #include "core/dispatch.hpp"
 #include "core/fatal_stop.hpp"
 #include "hostkit/shortcut.hpp"
+#include "plugins/global-shortcut/presses.hpp"
+#include "seam/hot_keys.hpp"
 
 namespace hostkit {
 namespace {
 
-using SharedHandler = std::shared_ptr<const ChordHandler>;
+using plugins::SharedChordHandler;
 
 // The hot keys an application holds, with the handler of each, and which of them pages
 // registered (and so may release again).
 struct HotKeys {
   std::mutex mutex;
-  std::vector<std::pair<KeyChord, SharedHandler>> held;
+  std::vector<std::pair<KeyChord, SharedChordHandler>> held;
   std::vector<std::pair<KeyChord, std::shared_ptr<core::WindowState>>> page_owned;
 };
 
 std::shared_ptr<HotKeys> hot_keys_of(core::AppState& app) {
-  // Plugins join on the loop thread only, so finding and providing cannot race.
-  auto hot_keys = core::find_service<HotKeys>(app);
-  if (!hot_keys) {
-    hot_keys = std::make_shared<HotKeys>();
-    core::provide_service(app, hot_keys);
-  }
-  return hot_keys;
-}
-
-SharedHandler handler_of(core::AppState& app, const KeyChord& chord) {
-  auto hot_keys = core::find_service<HotKeys>(app);
-  if (!hot_keys) return nullptr;
-  std::lock_guard lock(hot_keys->mutex);
-  for (const auto& [held, handler] : hot_keys->held) {
-    if (held == chord) return handler;
-  }
-  return nullptr;
+  return core::find_or_provide_service<HotKeys>(app);
 }
 
 Result<void> register_chords(const AppRef& app, const ShortcutSetup& setup) {
@@ -64,24 +48,6 @@ Result<void> register_chords(const AppRef& app, const ShortcutSetup& setup) {
   std::lock_guard lock(hot_keys->mutex);
   for (const KeyChord& chord : taken) hot_keys->held.emplace_back(chord, handler);
   return {};
-}
-
-// The release is reported from a thread of its own, which waits for the keys to go up.
-void report_release(const AppRef& app, const KeyChord& chord, const SharedHandler& handler) {
-  try {
-    std::thread([app, chord, handler] {
-      core::name_current_thread("hostkit-hotkey");
-      backend::wait_for_hot_key_release(chord);
-      try {
-        (*handler)(app, chord, KeyPhase::released);
-      } catch (const core::FatalStop&) {
-        // The handler is engine-called: a fatal stop inside it ends the process at once.
-        std::abort();
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to wait on: this press goes without its release report.
-  }
 }
 
 bool is_held(HotKeys& hot_keys, const KeyChord& chord) {
@@ -181,6 +147,38 @@ bool answer_page_command(PluginCommandCall& call) {
 
 }  // namespace
 
+namespace plugins {
+
+SharedChordHandler chord_handler(core::AppState& app, const KeyChord& chord) {
+  auto hot_keys = core::find_service<HotKeys>(app);
+  if (!hot_keys) return nullptr;
+  std::lock_guard lock(hot_keys->mutex);
+  for (const auto& [held, handler] : hot_keys->held) {
+    if (held == chord) return handler;
+  }
+  return nullptr;
+}
+
+// The release is reported from a thread of its own, which waits for the keys to go up.
+void report_release(const AppRef& app, const KeyChord& chord, const SharedChordHandler& handler) {
+  try {
+    std::thread([app, chord, handler] {
+      core::name_current_thread("hostkit-hotkey");
+      backend::wait_for_hot_key_release(chord);
+      try {
+        (*handler)(app, chord, KeyPhase::released);
+      } catch (const core::FatalStop&) {
+        // The handler is engine-called: a fatal stop inside it ends the process at once.
+        std::abort();
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to wait on: this press goes without its release report.
+  }
+}
+
+}  // namespace plugins
+
 ShortcutSetup new_shortcut_setup() { return ShortcutSetup{}; }
 
 Result<ShortcutSetup> add_key_chords(ShortcutSetup setup, std::span<const std::string_view> texts) {
@@ -206,20 +204,4 @@ AppPlugin build_shortcut_plugin(ShortcutSetup setup) {
   };
 }
 
-namespace backend::events {
-
-void hot_key_pressed(const KeyChord& chord) {
-  assert(core::on_loop_thread());
-  auto app = core::current_app();
-  if (!app) return;
-  SharedHandler handler = handler_of(*app, chord);
-  if (!handler || !*handler) return;
-  core::deliver(core::CallbackKind::engine_called, [app, chord, handler] {
-    AppRef handle(app);
-    (*handler)(handle, chord, KeyPhase::pressed);
-    report_release(handle, chord, handler);
-  });
-}
-
-}  // namespace backend::events
 }  // namespace hostkit

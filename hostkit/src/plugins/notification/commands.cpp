@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "backend/notifications.hpp"
 #include "core/command_json.hpp"
+#include "seam/notifications.hpp"
 
 namespace hostkit::plugins {
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -66,6 +67,9 @@ void fail(std::string_view operation, std::string text = "injected failure");
 void clear_failure(std::string_view operation);
 
 const WindowRecord* window(std::string_view label);
+// The backend's id of the live window with the label, as requests name their parent window;
+// 0 when there is none.
+std::uint64_t window_id(std::string_view label);
 WindowRecord* mutable_window(std::string_view label);
 std::vector<std::chrono::milliseconds> recorded_sleeps();
 

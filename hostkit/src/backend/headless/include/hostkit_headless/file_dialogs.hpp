@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/file_dialogs.hpp"
+#include "seam/file_dialogs.hpp"
 
 namespace hostkit::headless {
 

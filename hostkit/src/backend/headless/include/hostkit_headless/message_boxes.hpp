@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "backend/dialogs.hpp"
-#include "hostkit/message_box.hpp"
+#include "seam/message_boxes.hpp"
 
 namespace hostkit::headless {
 
 struct ShownBox {
-  MessageBoxRequest request;
+  backend::BoxRequest request;
   std::string thread_name;  // the thread that showed it and waited
 };
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "backend/notifications.hpp"
+#include "seam/notifications.hpp"
 
 namespace hostkit::headless {
 

@@ -3,8 +3,10 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "backend/shortcuts.hpp"
-#include "hostkit_headless/shortcuts.hpp"
+#include "hostkit_headless/hot_keys.hpp"
+#include "seam/events.hpp"
+#include "seam/hot_keys.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit {
 namespace {
@@ -32,6 +34,7 @@ bool contains(const std::vector<KeyChord>& chords, const KeyChord& chord) {
 namespace backend {
 
 Result<void> register_hot_key(const KeyChord& chord) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::lock_guard lock(desk().mutex);
   for (const auto& [refused, text] : desk().refusals) {
     if (refused == chord) return platform_error(text);
@@ -42,6 +45,7 @@ Result<void> register_hot_key(const KeyChord& chord) {
 }
 
 void unregister_hot_key(const KeyChord& chord) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::lock_guard lock(desk().mutex);
   std::erase(desk().registered, chord);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/backend.hpp"
+#include "seam/backend.hpp"
 
 namespace hostkit::backend {
 

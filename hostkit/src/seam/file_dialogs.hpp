@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hostkit/error.hpp"
-#include "hostkit/window.hpp"
+#include "seam/backend.hpp"
 
 namespace hostkit::backend {
 
@@ -27,7 +27,8 @@ struct FileDialogRequest {
   bool multiple = false;   // open only: several entries may be chosen
   bool directory = false;  // open only: folders are chosen instead of files
   std::vector<FileFilter> filters;
-  std::optional<AppWindow> parent;
+  // The window the chooser belongs to; it stands alone without it, or once it is gone.
+  std::optional<WindowId> parent;
 };
 
 // Shows the chooser and blocks the calling thread until it is answered: the chosen paths

@@ -1,4 +1,4 @@
-#include "core/spawn.hpp"
+#include "spawn.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace hostkit::core {
+namespace hostkit::gtk {
 
 Result<void> spawn_detached(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> owned{program};
@@ -32,4 +32,4 @@ Result<void> spawn_detached(const std::string& program, const std::vector<std::s
   return {};
 }
 
-}  // namespace hostkit::core
+}  // namespace hostkit::gtk

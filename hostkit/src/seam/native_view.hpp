@@ -1,7 +1,7 @@
 // The seam for the web engine's own controls of a view. Loop thread only.
 #pragma once
 
-#include "backend/backend.hpp"
+#include "seam/backend.hpp"
 
 namespace hostkit::backend {
 

@@ -1,5 +1,5 @@
 // Headless message boxes: every box is recorded and answered by the test's responder.
-#include "backend/dialogs.hpp"
+#include "seam/message_boxes.hpp"
 #include "desktop_state.hpp"
 #include "dialog_recorder.hpp"
 #include "hostkit/fatal.hpp"
@@ -31,7 +31,7 @@ void forget_message_boxes() { boxes().forget(); }
 
 namespace backend {
 
-Result<BoxAnswer> show_message_box(const MessageBoxRequest& request) {
+Result<BoxAnswer> show_message_box(const BoxRequest& request) {
   if (auto failure = headless::injected_failure("show_message_box")) {
     return std::unexpected(*failure);
   }

@@ -2,7 +2,7 @@
 //
 // The backend owns the native menu entries, menus and icons; the core keeps the handles
 // and the handlers. One entry may sit in several menus. Everything runs on the event-loop
-// thread.
+// thread; what the backend reports about its icons is in seam/events.hpp.
 #pragma once
 
 #include <cstdint>
@@ -51,12 +51,3 @@ Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation);
 void remove_tray_icon(TrayIconId icon);
 
 }  // namespace hostkit::backend
-
-// What the backend reports about its icons; the core defines these.
-namespace hostkit::backend::events {
-
-void tray_pointer(TrayIconId icon, TrayPointerEvent event);
-// The entry was chosen in the menu of the icon.
-void tray_menu_chosen(TrayIconId icon, MenuEntryId entry);
-
-}  // namespace hostkit::backend::events

@@ -1,8 +1,9 @@
 // The seam between hostkit's core and a desktop backend.
 //
-// The core calls these functions; exactly one backend (headless or gtk) defines them.
-// Everything here runs on the event-loop thread unless it says otherwise; the core makes
-// sure of that. Nothing in this file may name a toolkit type.
+// The core calls these functions; exactly one backend (headless or gtk) defines them. What
+// a backend reports back is in seam/events.hpp. Everything in the seam runs on the event-loop
+// thread unless it says otherwise, and the backends check it (seam/loop_thread.hpp). Nothing
+// in the seam may name a toolkit type.
 #pragma once
 
 #include <chrono>
@@ -26,6 +27,8 @@ using WindowId = std::uint64_t;
 
 struct LoopStart {
   std::string identifier;
+  // The application's name as the desktop shows it (e.g. as the sender of notifications).
+  std::string product_name;
   std::shared_ptr<const Assets> assets;
 };
 
@@ -40,10 +43,12 @@ void quit_loop();
 // Queues a closure for the loop thread and wakes the loop. Safe from any thread.
 void post_to_loop(std::function<void()> message);
 
-// Blocks the calling thread (the headless backend records the duration instead).
+// Blocks the calling thread (the headless backend records the duration instead). Safe from
+// any thread.
 void sleep_for(std::chrono::milliseconds duration);
 
-// The per-user folder for local application data; profiles are made inside it.
+// The per-user folder for local application data; profiles are made inside it. Safe from
+// any thread, like the three below.
 std::filesystem::path user_data_dir();
 
 // The base address at which built-in pages are served ("scheme://host/").

@@ -1,4 +1,4 @@
-// The seam for system-wide hot keys.
+// The seam for system-wide hot keys; their presses are reported through seam/events.hpp.
 #pragma once
 
 #include "hostkit/error.hpp"
@@ -16,10 +16,3 @@ void unregister_hot_key(const KeyChord& chord);
 void wait_for_hot_key_release(const KeyChord& chord);
 
 }  // namespace hostkit::backend
-
-namespace hostkit::backend::events {
-
-// A registered hot key went down. Backends call this on the event-loop thread.
-void hot_key_pressed(const KeyChord& chord);
-
-}  // namespace hostkit::backend::events

@@ -1,0 +1,90 @@
+// What a backend reports to hostkit's core: the one way up through the seam.
+//
+// The core defines all of these (core/backend_events.cpp). Backends call them on the
+// event-loop thread with their own ids and the raw facts; the core resolves the application,
+// the window and its labels, which a backend never does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "hostkit/command.hpp"
+#include "hostkit/shortcut.hpp"
+#include "hostkit/tray.hpp"
+#include "hostkit/window.hpp"
+#include "seam/backend.hpp"
+#include "seam/tray.hpp"
+
+namespace hostkit::backend {
+
+// Calls larger than this are refused before they are decoded, so a transport may stop
+// reading a call's body past it.
+inline constexpr std::size_t MAX_CALL_BYTES = 64 * 1024 * 1024;
+
+// A call sent as an HTTP-style request, as the transport received it (the wire format is in
+// core/bridge_wire.hpp).
+struct HttpCall {
+  std::string method;
+  // The request path after the host, e.g. "/plugin%3Aapp%7Cname".
+  std::string path;
+  // Header names in lower case.
+  std::map<std::string, std::string, std::less<>> headers;
+  std::span<const std::uint8_t> body;
+};
+
+// A call sent as a posted message, with the address of the calling document that the backend
+// read from outside the page's reach.
+struct PostedCall {
+  std::string message;
+  std::string document_address;
+  // The callback that settles the page's promise with an error, for a message that does not
+  // decode.
+  std::uint32_t error_callback = 0;
+};
+
+// Takes the answer of an HTTP-style call. Called at most once, possibly from another thread;
+// a call dropped for its invoke key is never answered and its reply function is just let go.
+using HttpReply = std::function<void(const CommandAnswer& answer)>;
+// Takes the script that settles the page's promise for a posted call; run it in the calling
+// document. Called as an HttpReply is.
+using PostedReply = std::function<void(std::string settle_script)>;
+
+}  // namespace hostkit::backend
+
+namespace hostkit::backend::events {
+
+// ----- windows ---------------------------------------------------------------------------
+
+// The user asked to close the window. The backend keeps the window; the core destroys it
+// unless a window-event hook cancels the close.
+void close_requested(WindowId window);
+// Focus, move, resize, scale-factor and file-drop notices.
+void window_notice(WindowId window, WindowNotice notice);
+// The window is gone (after destroy_window or by the system).
+void window_destroyed(WindowId window);
+// A top-level navigation report with the view's address at that moment.
+void page_load(WindowId window, std::string_view address, PageLoadPhase phase);
+
+// ----- tray and hot keys -----------------------------------------------------------------
+
+void tray_pointer(TrayIconId icon, TrayPointerEvent event);
+// The entry was chosen in the menu of the icon.
+void tray_menu_chosen(TrayIconId icon, MenuEntryId entry);
+// A registered hot key went down.
+void hot_key_pressed(const KeyChord& chord);
+
+// ----- the command bridge ----------------------------------------------------------------
+
+// A call from the web view of the window. False when no live window of the application has
+// that view: the core keeps nothing and the transport ends the call itself. Otherwise the
+// core decodes the call, applies the access rule and answers through `reply` (a call that
+// does not decode is answered with the error).
+bool http_call(WindowId view, const HttpCall& call, HttpReply reply);
+bool posted_call(WindowId view, const PostedCall& call, PostedReply reply);
+
+}  // namespace hostkit::backend::events
