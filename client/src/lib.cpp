@@ -10,6 +10,7 @@
 #include "hostkit/command_args.hpp"
 #include "hostkit/fatal.hpp"
 #include "hostkit/page_scripts.hpp"
+#include "main_window.hpp"
 #include "page_load.hpp"
 #include "setup.hpp"
 #include "window_event.hpp"
@@ -23,21 +24,14 @@ constexpr char SHORT_NAME[] = "qvrn";
 constexpr char START_PATH[] = "/qvrn/client/login.php";
 constexpr char GREET[] = "greet";
 
-// A built-in text that does not parse is a defect of the build itself.
-template <class T>
-T parsed_or_stop(hostkit::Result<T> parsed,
-                 std::source_location where = std::source_location::current()) {
-  if (!parsed) hostkit::fatal_stop(hostkit::debug_description(parsed.error()), where);
-  return *std::move(parsed);
-}
-
 }  // namespace
 
 hostkit::WindowSettings main_window_settings() {
-  auto start = parsed_or_stop(
+  // A built-in text that does not parse is a defect of the build itself.
+  auto start = hostkit::value_or_stop(
       hostkit::parse_url(fmt::format("https://{}{}", build::MAKER_HOST, START_PATH)));
   return hostkit::WindowSettings{
-      .label = "main",
+      .label = std::string(MAIN_WINDOW_LABEL),
       .start_url = hostkit::ExternalUrl{std::move(start)},
       .title = PRODUCT_NAME,
       .width = 600.0,
@@ -85,7 +79,7 @@ hostkit::AppSettings app_settings() {
 hostkit::AppIdentity app_identity() {
   return hostkit::AppIdentity{
       .name = PRODUCT_NAME,
-      .version = parsed_or_stop(hostkit::parse_version(VERSION_TEXT)),
+      .version = hostkit::value_or_stop(hostkit::parse_version(VERSION_TEXT)),
       .authors = build::MAKER_DOMAIN,
       .description = PRODUCT_NAME,
       .short_name = SHORT_NAME,
@@ -115,7 +109,7 @@ hostkit::BuiltInContext build_context() {
   hostkit::AppSettings settings = app_settings();
   hostkit::AppIdentity identity = app_identity();
   hostkit::AccessManifests manifests = build_access_manifests();
-  hostkit::CommandGrants grants = parsed_or_stop(build_command_grants(build::MAKER_HOST));
+  hostkit::CommandGrants grants = hostkit::value_or_stop(build_command_grants(build::MAKER_HOST));
   auto authority =
       hostkit::new_command_authority(std::move(manifests), form_access_tables(std::move(grants)));
   return hostkit::BuiltInContext{

@@ -6,13 +6,13 @@
 #include <array>
 #include <chrono>
 #include <string>
-#include <type_traits>
 
 #include "hostkit/fatal.hpp"
 #include "hostkit/query.hpp"
 #include "hostkit/url.hpp"
 #include "hostkit/window.hpp"
 #include "main_window.hpp"
+#include "text.hpp"
 
 namespace quorvane {
 
@@ -42,28 +42,16 @@ constexpr std::array<std::string_view, 3> GLOBAL_SHORTCUTS = {"escape", "f11", "
 constexpr auto GAME_PAGE_PAUSE = std::chrono::seconds(1);
 
 // Failures that normal operation cannot produce (a request the loop cannot take) stop the
-// program; the diagnostic names the caller's position.
-template <class T>
-T or_stop(hostkit::Result<T> result, std::source_location where = std::source_location::current()) {
-  if (!result) hostkit::fatal_stop(hostkit::debug_description(result.error()), where);
-  if constexpr (!std::is_void_v<T>) return *std::move(result);
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
-}
+// program (hostkit::value_or_stop).
+using hostkit::value_or_stop;
 
 // Without a server key the title stays as it is.
 void retitle_with_server(const hostkit::AppWindow& window, std::string_view query) {
   for (const hostkit::QueryPair& pair : hostkit::decode_query(query)) {
     if (pair.key != SERVER_KEY) continue;
     std::string server = replace_all(pair.value, SERVER_REMOVED_TEXT, "");
-    std::string title = or_stop(hostkit::get_window_title(window));
-    or_stop(hostkit::set_window_title(window, fmt::format(TITLE_TEMPLATE, server, title)));
+    std::string title = value_or_stop(hostkit::get_window_title(window));
+    value_or_stop(hostkit::set_window_title(window, fmt::format(TITLE_TEMPLATE, server, title)));
     return;
   }
 }
@@ -78,14 +66,14 @@ void handle_page_load(const hostkit::PageView& view, const hostkit::PageLoadInfo
   hostkit::AppWindow window = hostkit::owner_window(view);
   std::string query = hostkit::url_query(info.url).value_or(std::string());
   if (query.find(GAME_PAGE_MARKER) == std::string::npos) {
-    or_stop(hostkit::run_page_script(view, std::string(BLOCK_CONTEXT_MENU_SCRIPT)));
+    value_or_stop(hostkit::run_page_script(view, std::string(BLOCK_CONTEXT_MENU_SCRIPT)));
     return;
   }
 
   hostkit::sleep_for(GAME_PAGE_PAUSE);
-  or_stop(hostkit::set_window_maximizable(window, true));
-  or_stop(hostkit::maximize_window(window));
-  or_stop(hostkit::set_window_resizable(window, true));
+  value_or_stop(hostkit::set_window_maximizable(window, true));
+  value_or_stop(hostkit::maximize_window(window));
+  value_or_stop(hostkit::set_window_resizable(window, true));
   if (PAGE_SETUP_DONE) return;
 
   retitle_with_server(window, query);
@@ -115,17 +103,17 @@ void handle_shortcut(const hostkit::AppRef& app, const hostkit::KeyChord& chord,
   bool target = fullscreen ? !*fullscreen : true;
 
   if (chord.key == hostkit::Key::f11 && maximizable) {
-    or_stop(hostkit::set_window_fullscreen(window, target));
+    value_or_stop(hostkit::set_window_fullscreen(window, target));
   } else if (chord.key == hostkit::Key::escape && maximizable) {
-    or_stop(hostkit::set_window_fullscreen(window, false));
+    value_or_stop(hostkit::set_window_fullscreen(window, false));
   } else if (chord.key == hostkit::Key::a && chord.modifiers == hostkit::Modifiers::alt) {
     hostkit::AppWindow boss_window = find_main_window(app);
     auto visible = hostkit::is_window_visible(boss_window);
     if (visible && *visible) {
-      or_stop(hostkit::hide_window(boss_window));
+      value_or_stop(hostkit::hide_window(boss_window));
     } else {
-      or_stop(hostkit::show_window(boss_window));
-      or_stop(hostkit::focus_window(boss_window));
+      value_or_stop(hostkit::show_window(boss_window));
+      value_or_stop(hostkit::focus_window(boss_window));
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "hostkit/message_box.hpp"
 #include "hostkit/task.hpp"
 #include "main_window.hpp"
+#include "text.hpp"
 
 namespace quorvane {
 namespace {
@@ -49,13 +50,6 @@ hostkit::Result<hostkit::MenuItem> make_item(const hostkit::AppRef& app, const T
   return *entry;
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 void open_in_browser(std::string address,
                      std::source_location where = std::source_location::current()) {
   auto launched = hostkit::launch_program(hostkit::BROWSER_OPENER, {std::move(address)});
@@ -75,8 +69,7 @@ void enter_full_screen(const hostkit::AppRef& app) {
   hostkit::AppWindow window = find_main_window(app);
   auto maximizable = hostkit::is_window_maximizable(window);
   if (!maximizable || !*maximizable) return;
-  auto done = hostkit::set_window_fullscreen(window, true);
-  if (!done) hostkit::fatal_stop(hostkit::debug_description(done.error()));
+  hostkit::value_or_stop(hostkit::set_window_fullscreen(window, true));
 }
 
 void switch_mute(const hostkit::AppRef& app) {
@@ -87,9 +80,8 @@ void switch_mute(const hostkit::AppRef& app) {
 
 void reload_page(const hostkit::AppRef& app) {
   hostkit::AppWindow window = find_main_window(app);
-  auto queued =
-      hostkit::run_page_script(hostkit::window_page_view(window), std::string(RELOAD_SCRIPT));
-  if (!queued) hostkit::fatal_stop(hostkit::debug_description(queued.error()));
+  hostkit::value_or_stop(
+      hostkit::run_page_script(hostkit::window_page_view(window), std::string(RELOAD_SCRIPT)));
 }
 
 // The box runs as a task so that it never blocks the event loop.

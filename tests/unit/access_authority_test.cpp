@@ -9,10 +9,10 @@
 
 namespace {
 
-using access_test::grant;
-using access_test::remote;
-using access_test::url;
-using access_test::window_pattern_texts;
+using test::grant;
+using test::remote;
+using test::url;
+using test::window_pattern_texts;
 
 constexpr std::string_view CHANNEL_FETCH = "plugin:__channel__|fetch";
 

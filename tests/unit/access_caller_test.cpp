@@ -9,7 +9,7 @@
 
 namespace {
 
-using access_test::url;
+using test::url;
 
 TEST(CallerAddress, OriginHeaderMissingOrNoUrlFailsWithTheRuleTexts) {
   struct Case {

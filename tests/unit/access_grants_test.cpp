@@ -17,7 +17,7 @@
 
 namespace {
 
-using access_test::url;
+using test::url;
 
 hostkit::CommandGrants grants_for(std::string_view host) {
   auto grants = quorvane::build_command_grants(host);

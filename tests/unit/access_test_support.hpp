@@ -10,7 +10,7 @@
 
 #include "hostkit/access.hpp"
 
-namespace access_test {
+namespace test {
 
 inline hostkit::Url url(std::string_view text) {
   auto parsed = hostkit::parse_url(text);
@@ -53,4 +53,4 @@ inline std::vector<std::string> window_pattern_texts(const std::vector<hostkit::
   return texts;
 }
 
-}  // namespace access_test
+}  // namespace test

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "app_fixture.hpp"
+#include "headless_app.hpp"
 #include "hostkit/fatal.hpp"
 #include "hostkit/message_box.hpp"
 #include "hostkit/task.hpp"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app_fixture.hpp"
+#include "headless_app.hpp"
 #include "core/channels.hpp"
 #include "plugin_calls.hpp"
 

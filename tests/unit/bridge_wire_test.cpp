@@ -5,8 +5,8 @@
 
 namespace {
 
-using hostkit::core::BridgeCall;
 using hostkit::backend::HttpCall;
+using hostkit::core::BridgeCall;
 using nlohmann::json;
 
 std::span<const std::uint8_t> bytes(std::string_view text) {
@@ -15,13 +15,13 @@ std::span<const std::uint8_t> bytes(std::string_view text) {
 
 HttpCall json_request(std::string_view body) {
   return HttpCall{.method = "POST",
-                         .path = "/plugin%3Aapp%7Cname",
-                         .headers = {{"content-type", "application/json"},
-                                     {"hostkit-callback", "3"},
-                                     {"hostkit-error", "4"},
-                                     {"hostkit-invoke-key", "k"},
-                                     {"origin", "https://game.example"}},
-                         .body = bytes(body)};
+                  .path = "/plugin%3Aapp%7Cname",
+                  .headers = {{"content-type", "application/json"},
+                              {"hostkit-callback", "3"},
+                              {"hostkit-error", "4"},
+                              {"hostkit-invoke-key", "k"},
+                              {"origin", "https://game.example"}},
+                  .body = bytes(body)};
 }
 
 TEST(BridgeWire, DecodesAnHttpCall) {

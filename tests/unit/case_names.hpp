@@ -5,9 +5,13 @@
 
 #include <string>
 
+namespace test {
+
 struct CaseName {
   template <class Case>
   std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const {
     return std::string(param_info.param.name);
   }
 };
+
+}  // namespace test

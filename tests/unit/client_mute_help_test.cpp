@@ -22,7 +22,7 @@ struct ClientMute : ::testing::Test {
   void SetUp() override {
     headless::reset();
     quorvane::MUTED = false;
-    app = test_support::start_client();
+    app = test::start_client();
   }
 
   static void choose_mute() { ASSERT_TRUE(headless::choose_menu_entry("tray", "mute")); }
@@ -56,7 +56,7 @@ TEST_F(ClientMute, AReloadKeepsTheMuteState) {
 
 TEST_F(ClientMute, AViewWithoutMuteControlIsAFatalStop) {
   headless::fail("mute_control", "no such interface");
-  test_support::expect_fatal_stop([] { choose_mute(); },
+  test::expect_fatal_stop([] { choose_mute(); },
                                   {"client/src/tray.cpp", "no such interface"});
   EXPECT_TRUE(quorvane::MUTED);  // the flag flips before the engine is asked
 }
@@ -123,7 +123,7 @@ class HeldBoxes {
 struct ClientHelp : ::testing::Test {
   void SetUp() override {
     headless::reset();
-    app = test_support::start_client();
+    app = test::start_client();
   }
   std::optional<hostkit::AppRef> app;
 };
@@ -165,8 +165,8 @@ TEST_F(ClientHelp, TwoChoicesOpenTwoBoxesWhileTheLoopGoesOn) {
 
 TEST(ClientHelpWithoutDialogs, OnlyTheTaskEnds) {
   headless::reset();
-  auto app = test_support::start_client(/*with_dialog=*/false);
-  StderrCapture stderr_text;
+  auto app = test::start_client(/*with_dialog=*/false);
+  test::StderrCapture stderr_text;
   ASSERT_TRUE(headless::choose_menu_entry("tray", "help"));
   EXPECT_TRUE(stderr_text.wait_for("the service was requested before its plugin registered it"));
   EXPECT_NE(stderr_text.text().find("thread 'hostkit-worker-"), std::string::npos);

@@ -28,7 +28,7 @@ void small_desktop() {
 TEST(ClientSetup, CentresAndShowsTheWindowAndBuildsTheTray) {
   headless::reset();
   small_desktop();
-  auto app = test_support::start_client();
+  auto app = test::start_client();
 
   ASSERT_FALSE(headless::loop_stopped_by_fatal_stop());
   const headless::WindowRecord* window = headless::window("main");
@@ -74,7 +74,7 @@ TEST(ClientSetup, CentresAndShowsTheWindowAndBuildsTheTray) {
 TEST(ClientSetup, ATrayIconThatCannotBeShownIsIgnored) {
   headless::reset();
   headless::fail("create_tray_icon", "no notification area");
-  auto app = test_support::start_client();
+  auto app = test::start_client();
 
   EXPECT_FALSE(headless::loop_stopped_by_fatal_stop());
   EXPECT_TRUE(headless::window("main")->visible);
@@ -87,7 +87,7 @@ TEST(ClientSetup, CentringAndShowingAreBestEffort) {
     SCOPED_TRACE(operation);
     headless::reset();
     headless::fail(operation);
-    auto app = test_support::start_client();
+    auto app = test::start_client();
     EXPECT_FALSE(headless::loop_stopped_by_fatal_stop());
     EXPECT_TRUE(headless::tray("tray").has_value());
   }
@@ -134,15 +134,15 @@ class ClientStartFailure : public ::testing::TestWithParam<StartFailure> {
     return built;
   }
 
-  static void run_client() { (void)hostkit::run_app(test_support::client_builder(), context()); }
+  static void run_client() { (void)hostkit::run_app(test::client_builder(), context()); }
 
   static inline const StartFailure* running = nullptr;
 };
 
 TEST_P(ClientStartFailure, StopsAfterWhatCameBefore) {
   running = &GetParam();
-  test_support::expect_fatal_stop(
-      [] { ASSERT_TRUE(headless::start_app(test_support::client_builder(), context())); },
+  test::expect_fatal_stop(
+      [] { ASSERT_TRUE(headless::start_app(test::client_builder(), context())); },
       {GetParam().module, GetParam().message});
   if (GetParam().window_shown) {
     EXPECT_TRUE(headless::window("main")->visible);

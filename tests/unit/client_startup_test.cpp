@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app_fixture.hpp"
+#include "headless_app.hpp"
 #include "build_config.hpp"
 #include "core/app_state.hpp"
 #include "hostkit/page_scripts.hpp"

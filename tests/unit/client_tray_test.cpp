@@ -31,7 +31,7 @@ struct ClientTray : ::testing::Test {
   void SetUp() override {
     headless::reset();
     quorvane::MUTED = false;
-    app = test_support::start_client();
+    app = test::start_client();
     ASSERT_TRUE(headless::tray("tray").has_value());
   }
 
@@ -46,7 +46,7 @@ hostkit::AppRef start_without_main() {
   context.settings.windows[0].label = "other";
   hostkit::AppBuilder builder =
       hostkit::set_setup_hook(hostkit::new_app_builder(), quorvane::create_tray);
-  return test_support::start(std::move(builder), std::move(context));
+  return test::start(std::move(builder), std::move(context));
 }
 
 TEST_F(ClientTray, SiteEntriesOpenTheirAddressesInTheBrowser) {
@@ -65,7 +65,7 @@ TEST_F(ClientTray, ABrowserThatCannotStartIsAFatalStop) {
     SCOPED_TRACE(id);
     SetUp();
     headless::fail("launch_program", "not found");
-    test_support::expect_fatal_stop([&] { choose(id); },
+    test::expect_fatal_stop([&] { choose(id); },
                                     {"client/src/tray.cpp", "cannot start xdg-open: not found"});
   }
 }
@@ -86,7 +86,7 @@ TEST(SiteBaseUrl, RemovesEveryOccurrenceOfTheLoginPage) {
     headless::reset();
     hostkit::BuiltInContext context = quorvane::build_context();
     context.settings.windows[0].start_url = hostkit::ExternalUrl{*hostkit::parse_url(c.start)};
-    auto app = test_support::start(hostkit::new_app_builder(), std::move(context));
+    auto app = test::start(hostkit::new_app_builder(), std::move(context));
     EXPECT_EQ(quorvane::site_base_url(app), c.expected);
   }
 }
@@ -97,8 +97,8 @@ TEST(SiteBaseUrl, AnEmptyWindowTableIsAFatalStop) {
   context.settings.windows.clear();
   hostkit::AppBuilder builder =
       hostkit::set_setup_hook(hostkit::new_app_builder(), quorvane::create_tray);
-  auto app = test_support::start(std::move(builder), std::move(context));
-  test_support::expect_fatal_stop([] { headless::choose_menu_entry("tray", "official_website"); },
+  auto app = test::start(std::move(builder), std::move(context));
+  test::expect_fatal_stop([] { headless::choose_menu_entry("tray", "official_website"); },
                                   {"client/src/tray.cpp", "the window table is empty"});
   EXPECT_TRUE(headless::launched_programs().empty());
 }
@@ -124,7 +124,7 @@ TEST_F(ClientTray, FullScreenIgnoresAFailedQueryButNotAFailedRequest) {
 
   headless::clear_failure("is_window_maximizable");
   headless::fail("set_window_fullscreen", "cannot deliver");
-  test_support::expect_fatal_stop([] { choose("full_screen"); }, {"cannot deliver"});
+  test::expect_fatal_stop([] { choose("full_screen"); }, {"cannot deliver"});
 }
 
 TEST_F(ClientTray, RefreshRunsTheReloadScript) {
@@ -134,7 +134,7 @@ TEST_F(ClientTray, RefreshRunsTheReloadScript) {
   EXPECT_EQ(quorvane::RELOAD_SCRIPT.size(), 25u);
 
   headless::fail("run_page_script", "cannot queue");
-  test_support::expect_fatal_stop([] { choose("refresh"); }, {"cannot queue"});
+  test::expect_fatal_stop([] { choose("refresh"); }, {"cannot queue"});
 }
 
 TEST(ClientTrayWithoutMain, EntriesThatNeedTheWindowStop) {
@@ -142,7 +142,7 @@ TEST(ClientTrayWithoutMain, EntriesThatNeedTheWindowStop) {
     SCOPED_TRACE(id);
     headless::reset();
     auto app = start_without_main();
-    test_support::expect_fatal_stop([&] { headless::choose_menu_entry("tray", id); },
+    test::expect_fatal_stop([&] { headless::choose_menu_entry("tray", id); },
                                     {"client/src/main_window.cpp", "window main not found"});
   }
 }
@@ -167,7 +167,7 @@ TEST_F(ClientTray, QuitExitsWithZeroWithoutAQuestion) {
 
 // The whole program ends with 0 and no close confirmation is raised.
 void run_and_quit_from_the_tray() {
-  hostkit::AppBuilder builder = test_support::client_builder();
+  hostkit::AppBuilder builder = test::client_builder();
   builder = hostkit::add_window_event_hook(
       std::move(builder), [](const hostkit::AppWindow&, const hostkit::WindowNotice& notice) {
         if (std::holds_alternative<hostkit::CloseRequested>(notice)) {

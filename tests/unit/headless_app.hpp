@@ -1,18 +1,55 @@
-// Starting applications on the headless desktop, and expecting fatal stops of them.
+// Applications on the headless desktop: a fresh desktop per test, a context enough to run
+// hostkit alone, starting applications and expecting fatal stops of them.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "hostkit/app.hpp"
 #include "hostkit_headless/desktop.hpp"
 #include "stderr_capture.hpp"
 
-namespace test_support {
+namespace test {
+
+// A fresh headless desktop per test, with its own user data folder.
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hostkit::headless::reset();
+    data_dir_ = std::filesystem::temp_directory_path() /
+                ("hostkit-test-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(data_dir_);
+    hostkit::headless::set_user_data_dir(data_dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(data_dir_); }
+
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+
+ private:
+  std::filesystem::path data_dir_;
+};
+
+// A context with one window "main" on a built-in page, enough to run hostkit alone.
+inline hostkit::BuiltInContext minimal_context() {
+  hostkit::AppSettings settings;
+  settings.product_name = "Probe";
+  settings.identifier = "probe.example";
+  settings.windows.push_back(hostkit::WindowSettings{
+      .label = "main", .start_url = hostkit::BuiltInPath{"/index.html"}, .title = "Probe"});
+  return hostkit::BuiltInContext{.settings = std::move(settings),
+                                 .identity = {.name = "Probe"},
+                                 .authority = hostkit::new_command_authority({}, {})};
+}
+
 
 // Starts the application on the headless desktop, which keeps profiles in the test's
 // temporary folder, and runs what its start posted.
@@ -36,4 +73,4 @@ inline void expect_fatal_stop(const std::function<void()>& step,
   }
 }
 
-}  // namespace test_support
+}  // namespace test

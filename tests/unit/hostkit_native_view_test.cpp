@@ -6,7 +6,6 @@
 #include <atomic>
 #include <thread>
 
-#include "app_fixture.hpp"
 #include "headless_app.hpp"
 #include "hostkit/fatal.hpp"
 #include "hostkit/tray.hpp"
@@ -21,7 +20,7 @@ using namespace std::chrono_literals;
 struct NativeView : ::testing::Test {
   void SetUp() override {
     headless::reset();
-    app = test_support::start(hostkit::new_app_builder(), test::minimal_context());
+    app = test::start(hostkit::new_app_builder(), test::minimal_context());
     view = hostkit::window_page_view(*hostkit::find_window(*app, "main"));
   }
 
@@ -66,7 +65,7 @@ TEST_F(NativeView, FromAnotherThreadTheActionIsPostedToTheLoop) {
 }
 
 TEST_F(NativeView, AFatalStopInTheActionEndsTheLoop) {
-  test_support::expect_fatal_stop(
+  test::expect_fatal_stop(
       [&] {
         (void)hostkit::with_native_view(
             *view, [](hostkit::NativeViewHandle) { hostkit::fatal_stop("no view"); });

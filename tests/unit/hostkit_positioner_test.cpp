@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app_fixture.hpp"
 #include "headless_app.hpp"
 #include "hostkit_headless/desktop.hpp"
 
@@ -60,7 +59,7 @@ TEST_P(CentrePlacement, MovesTheOuterCornerToTheCentre) {
   headless::reset();
   headless::set_monitors({c.monitor});
   headless::set_frame_extent(c.frame);
-  auto app = test_support::start(hostkit::new_app_builder(), test::minimal_context());
+  auto app = test::start(hostkit::new_app_builder(), test::minimal_context());
   headless::WindowRecord* record = headless::mutable_window("main");
   record->inner_width = c.inner_width;
   record->inner_height = c.inner_height;
@@ -85,7 +84,7 @@ TEST(CentrePlacementFailure, LeavesTheWindowWhereItWas) {
   for (const char* operation : {"monitor_of_window", "window_outer_size", "set_window_position"}) {
     SCOPED_TRACE(operation);
     headless::reset();
-    auto app = test_support::start(hostkit::new_app_builder(), test::minimal_context());
+    auto app = test::start(hostkit::new_app_builder(), test::minimal_context());
     headless::mutable_window("main")->position = {7, 9};
     headless::fail(operation, "not today");
 

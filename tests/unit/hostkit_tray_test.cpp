@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.hpp"
 #include "headless_app.hpp"
 #include "hostkit/fatal.hpp"
 #include "hostkit_headless/desktop.hpp"
@@ -23,7 +22,7 @@ struct TrayFacility : ::testing::Test {
   void SetUp() override {
     headless::reset();
     log.clear();
-    app = test_support::start(hostkit::new_app_builder(), test::minimal_context());
+    app = test::start(hostkit::new_app_builder(), test::minimal_context());
   }
 
   hostkit::MenuEntry entry(std::string id) {
@@ -174,7 +173,7 @@ TEST_F(TrayFacility, FatalStopInAHandlerEndsTheLoop) {
         hostkit::fatal_stop("pointer broke");
       });
   ASSERT_TRUE(hostkit::build_tray_icon(std::move(tray_spec), *app).has_value());
-  test_support::expect_fatal_stop([] { headless::send_tray_pointer("tray", hostkit::TrayEnter{}); },
+  test::expect_fatal_stop([] { headless::send_tray_pointer("tray", hostkit::TrayEnter{}); },
                                   {"pointer broke"});
 }
 

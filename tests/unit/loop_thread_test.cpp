@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "app_fixture.hpp"
+#include "headless_app.hpp"
 #include "hostkit_headless/desktop.hpp"
 #include "seam/backend.hpp"
 #include "seam/events.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game_window_app.hpp"
+#include "client_app.hpp"
 #include "hostkit_headless/desktop.hpp"
 #include "hostkit_headless/hot_keys.hpp"
 #include "page_load.hpp"
@@ -18,8 +18,8 @@ namespace {
 
 namespace headless = hostkit::headless;
 using namespace std::chrono_literals;
-using quorvane::testing::chord;
-using quorvane::testing::start_game_app;
+using test::chord;
+using test::start_game_app;
 
 constexpr std::string_view LOGIN_PAGE = "https://game.test/qvrn/client/login.php";
 // What follows the current title in a retitled window.
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "https://s1.game.test/play.php?a=1#is_client=1", false},
                       MarkerCase{"empty_query", "https://s1.game.test/play.php?", false},
                       MarkerCase{"no_query", std::string(LOGIN_PAGE), false}),
-    CaseName());
+    test::CaseName());
 
 // ----- the title step -------------------------------------------------------------------
 
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"braces_are_plain_text", "is_client=1&domain=%7B0%7D", "{0}"},
                       ServerCase{"key_is_case_sensitive", "is_client=1&Domain=5", std::nullopt},
                       ServerCase{"no_key", "is_client=1", std::nullopt}),
-    CaseName());
+    test::CaseName());
 
 TEST_F(PageLoadTest, FirstReportRetitlesAndRegistersLaterOnesOnlyMaximise) {
   std::string address = game_page("is_client=1&domain=s12&t=5");
@@ -225,6 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"set_resizable", game_page("is_client=1"), "set_window_resizable"},
         FatalCase{"read_title", game_page("is_client=1&domain=s1"), "get_window_title"},
         FatalCase{"set_title", game_page("is_client=1&domain=s1"), "set_window_title"}),
-    CaseName());
+    test::CaseName());
 
 }  // namespace

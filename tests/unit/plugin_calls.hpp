@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app_fixture.hpp"
+#include "headless_app.hpp"
 #include "core/bridge.hpp"
 #include "hostkit_headless/desktop.hpp"
 

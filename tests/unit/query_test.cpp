@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"k", REPLACEMENT + REPLACEMENT + REPLACEMENT + REPLACEMENT}}},
         DecodeCase{"largest_code_point", "k=%F4%8F%BF%BF", {{"k", "\xF4\x8F\xBF\xBF"}}},
         DecodeCase{"invalid_key", "%FF=1", {{REPLACEMENT, "1"}}}),
-    CaseName());
+    test::CaseName());
 
 TEST(DecodeQuery, IteratorStepsPairByPair) {
   auto pairs = hostkit::decode_query("a=1&domain=s12&a=2");

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "game_window_app.hpp"
+#include "client_app.hpp"
 #include "hostkit_headless/desktop.hpp"
 #include "hostkit_headless/hot_keys.hpp"
 #include "page_load.hpp"
@@ -14,9 +14,9 @@
 namespace {
 
 namespace headless = hostkit::headless;
-using quorvane::testing::chord;
-using quorvane::testing::start_game_app;
-using quorvane::testing::tap;
+using test::chord;
+using test::start_game_app;
+using test::tap;
 
 constexpr std::string_view GAME_PAGE = "https://s1.game.test/play.php?is_client=1&domain=s1";
 
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {false, false, false}},
         HandlerCase{
             "alt_a_leaves_full_screen_alone", "alt+a", FULL_SCREEN, nullptr, {true, false, false}}),
-    CaseName());
+    test::CaseName());
 
 TEST_F(ShortcutHandlerTest, F11TwiceTogglesBackAndHoldingItTogglesOnce) {
   const headless::WindowRecord& window = *headless::window("main");
@@ -169,7 +169,7 @@ TEST_F(ShortcutHandlerTest, AltATwiceHidesAndBringsBack) {
 
 TEST(ShortcutHandler, ReleasedReportsTouchNothing) {
   // No window "main" and every query failing: a pressed report would stop the program.
-  hostkit::AppRef app = start_game_app(quorvane::testing::game_builder(), {"side"});
+  hostkit::AppRef app = start_game_app(test::game_builder(), {"side"});
   for (const char* operation :
        {"is_window_maximizable", "is_window_fullscreen", "is_window_visible", "show_window"}) {
     headless::fail(operation);
@@ -215,11 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FatalCase{"alt_a_hide", "alt+a", WINDOWED, "hide_window"},
                       FatalCase{"alt_a_show", "alt+a", HIDDEN, "show_window"},
                       FatalCase{"alt_a_focus", "alt+a", HIDDEN, "focus_window"}),
-    CaseName());
+    test::CaseName());
 
 TEST(ShortcutHandler, MissingMainWindowEndsTheProcessAtOnce) {
   // The page-load hook acts on the window that reports, whatever its label.
-  start_game_app(quorvane::testing::game_builder(), {"side"});
+  start_game_app(test::game_builder(), {"side"});
   headless::navigate("side", GAME_PAGE);
   EXPECT_EXIT(
       {

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "ctrl+alt+space",
                   {Modifiers::control | Modifiers::alt, Key::space},
                   "ctrl+alt+space"}),
-    CaseName());
+    test::CaseName());
 
 struct BadChordCase {
   const char* name;
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadChordCase{"function_key_zero", "f0", R"(invalid shortcut "f0": unknown key "f0")"},
         BadChordCase{"function_key_leading_zero", "f011",
                      R"(invalid shortcut "f011": unknown key "f011")"}),
-    CaseName());
+    test::CaseName());
 
 TEST(ShortcutSetup, AddsChordsInOrderOrFailsAtTheFirstBadText) {
   constexpr std::string_view good[] = {"escape", "f11", "alt+a"};

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+namespace test {
+
 class StderrCapture {
  public:
   StderrCapture() : file_(std::tmpfile()) {
@@ -51,3 +53,5 @@ class StderrCapture {
   std::FILE* file_;
   int saved_ = -1;
 };
+
+}  // namespace test

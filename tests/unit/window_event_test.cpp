@@ -6,10 +6,10 @@
 #include <variant>
 #include <vector>
 
-#include "game_window_app.hpp"
+#include "client_app.hpp"
 #include "hostkit_headless/desktop.hpp"
-#include "hostkit_headless/message_boxes.hpp"
 #include "hostkit_headless/hot_keys.hpp"
+#include "hostkit_headless/message_boxes.hpp"
 #include "hostkit_headless/tray.hpp"
 #include "lib.hpp"
 
@@ -22,10 +22,10 @@ using hostkit::backend::BoxAnswer;
 using hostkit::backend::CustomButton;
 using hostkit::backend::Dismissed;
 using hostkit::backend::StandardButton;
-using quorvane::testing::chord;
-using quorvane::testing::game_builder;
-using quorvane::testing::game_context;
-using quorvane::testing::start_game_app;
+using test::chord;
+using test::game_builder;
+using test::game_context;
+using test::start_game_app;
 
 constexpr std::string_view OK_LABEL = "关闭游戏";
 constexpr std::string_view CANCEL_LABEL = "最小化到系统托盘";
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CloseCancelTest,
                                            CancelCase{"no", StandardButton::no},
                                            CancelCase{"escape_or_box_closed", Dismissed{}},
                                            CancelCase{"box_cannot_be_shown", std::nullopt}),
-                         CaseName());
+                         test::CaseName());
 
 TEST_F(CloseConfirmationTest, FailedHideIsIgnored) {
   headless::fail("hide_window");

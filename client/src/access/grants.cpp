@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "main_window.hpp"
+
 namespace quorvane {
 namespace {
 
@@ -119,12 +121,9 @@ const GrantGroup GRANT_GROUPS[] = {
       {"title", 2}}},
 };
 
-// The one window every grant is for.
-constexpr std::string_view GRANTED_WINDOW = "main";
-
 // A record for window "main" with the given origin; every record compiles its own pattern.
 hostkit::Result<hostkit::CommandGrant> main_window_grant(hostkit::GrantOrigin origin) {
-  auto window = hostkit::compile_label_pattern(GRANTED_WINDOW);
+  auto window = hostkit::compile_label_pattern(MAIN_WINDOW_LABEL);
   if (!window) return std::unexpected(std::move(window.error()));
   return hostkit::CommandGrant{
       .scope_id = std::nullopt,

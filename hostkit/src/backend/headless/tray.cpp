@@ -1,12 +1,11 @@
 // Headless tray: icons, menus and entries are records that the test API reads and drives.
 #include <map>
-#include <mutex>
 
-#include "seam/tray.hpp"
 #include "desktop_state.hpp"
 #include "hostkit_headless/tray.hpp"
-#include "seam/loop_thread.hpp"
 #include "seam/events.hpp"
+#include "seam/loop_thread.hpp"
+#include "seam/tray.hpp"
 
 namespace hostkit {
 namespace {
@@ -18,8 +17,8 @@ struct IconRecord {
   bool removed = false;
 };
 
+// Loop thread only, like the seam functions that fill it and the events it sends.
 struct Trays {
-  std::mutex mutex;
   std::map<backend::MenuEntryId, headless::MenuEntryRecord> entries;
   std::map<backend::TrayMenuId, std::vector<backend::MenuEntryId>> menus;
   std::vector<IconRecord> icons;  // in creation order
@@ -32,7 +31,7 @@ Trays& trays() {
   return *instance;
 }
 
-// The last icon built with the id; the caller holds the lock.
+// The last icon built with the id.
 IconRecord* icon_of(std::string_view id) {
   auto& icons = trays().icons;
   for (auto at = icons.rbegin(); at != icons.rend(); ++at) {
@@ -42,7 +41,7 @@ IconRecord* icon_of(std::string_view id) {
 }
 
 // The entries of the icon's menu, or nothing when it has none (or it was released with an
-// earlier application); the caller holds the lock.
+// earlier application).
 const std::vector<backend::MenuEntryId>* menu_entries(const IconRecord& icon) {
   if (!icon.creation.menu) return nullptr;
   auto found = trays().menus.find(*icon.creation.menu);
@@ -59,7 +58,6 @@ Result<backend::MenuEntryId> add_entry(std::string_view operation,
                                        const backend::MenuEntryCreation& creation,
                                        std::optional<bool> checked) {
   if (auto failure = headless::injected_failure(operation)) return std::unexpected(*failure);
-  std::lock_guard lock(trays().mutex);
   backend::MenuEntryId id = trays().next_id++;
   trays().entries[id] = headless::MenuEntryRecord{.id = creation.id,
                                                   .label = creation.label,
@@ -86,7 +84,6 @@ Result<MenuEntryId> create_toggle_menu_entry(const MenuEntryCreation& creation, 
 
 void set_menu_entry_checked(MenuEntryId entry, bool checked) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  std::lock_guard lock(trays().mutex);
   if (auto found = trays().entries.find(entry); found != trays().entries.end()) {
     found->second.checked = checked;
   }
@@ -94,7 +91,6 @@ void set_menu_entry_checked(MenuEntryId entry, bool checked) {
 
 void release_menu_entry(MenuEntryId entry) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  std::lock_guard lock(trays().mutex);
   trays().entries.erase(entry);
 }
 
@@ -103,7 +99,6 @@ Result<TrayMenuId> create_tray_menu(std::span<const MenuEntryId> entries) {
   if (auto failure = headless::injected_failure("create_tray_menu")) {
     return std::unexpected(*failure);
   }
-  std::lock_guard lock(trays().mutex);
   TrayMenuId id = trays().next_id++;
   trays().menus[id] = {entries.begin(), entries.end()};
   return id;
@@ -111,7 +106,6 @@ Result<TrayMenuId> create_tray_menu(std::span<const MenuEntryId> entries) {
 
 void release_tray_menu(TrayMenuId menu) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  std::lock_guard lock(trays().mutex);
   trays().menus.erase(menu);
 }
 
@@ -120,7 +114,6 @@ Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
   if (auto failure = headless::injected_failure("create_tray_icon")) {
     return std::unexpected(*failure);
   }
-  std::lock_guard lock(trays().mutex);
   TrayIconId id = trays().next_id++;
   trays().icons.push_back(IconRecord{.native = id, .creation = creation});
   return id;
@@ -128,7 +121,6 @@ Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
 
 void remove_tray_icon(TrayIconId icon) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  std::lock_guard lock(trays().mutex);
   for (IconRecord& record : trays().icons) {
     if (record.native == icon) record.removed = true;
   }
@@ -139,7 +131,6 @@ void remove_tray_icon(TrayIconId icon) {
 namespace headless {
 
 std::optional<TrayRecord> tray(std::string_view id) {
-  std::lock_guard lock(trays().mutex);
   const IconRecord* icon = icon_of(id);
   if (!icon) return std::nullopt;
   TrayRecord record{.id = icon->creation.id,
@@ -156,22 +147,14 @@ std::optional<TrayRecord> tray(std::string_view id) {
   return record;
 }
 
-std::size_t live_menu_entries() {
-  std::lock_guard lock(trays().mutex);
-  return trays().entries.size();
-}
+std::size_t live_menu_entries() { return trays().entries.size(); }
 
 void send_tray_pointer(std::string_view tray_id, TrayPointerEvent event) {
-  backend::TrayIconId native = 0;
-  {
-    std::lock_guard lock(trays().mutex);
-    IconRecord* icon = icon_of(tray_id);
-    if (!icon || icon->removed) return;
-    native = icon->native;
-    const auto* click = std::get_if<TrayClick>(&event);
-    if (click && opens_menu(*icon, *click)) ++icon->menu_openings;
-  }
-  backend::events::tray_pointer(native, event);
+  IconRecord* icon = icon_of(tray_id);
+  if (!icon || icon->removed) return;
+  const auto* click = std::get_if<TrayClick>(&event);
+  if (click && opens_menu(*icon, *click)) ++icon->menu_openings;
+  backend::events::tray_pointer(icon->native, event);
 }
 
 void click_tray(std::string_view tray_id, PointerButton button) {
@@ -180,25 +163,19 @@ void click_tray(std::string_view tray_id, PointerButton button) {
 }
 
 bool choose_menu_entry(std::string_view tray_id, std::string_view entry_id) {
-  backend::TrayIconId native = 0;
+  IconRecord* icon = icon_of(tray_id);
+  const auto* entries = icon ? menu_entries(*icon) : nullptr;
+  if (!entries || icon->removed) return false;
   backend::MenuEntryId chosen = 0;
-  {
-    std::lock_guard lock(trays().mutex);
-    IconRecord* icon = icon_of(tray_id);
-    const auto* entries = icon ? menu_entries(*icon) : nullptr;
-    if (!entries || icon->removed) return false;
-    native = icon->native;
-    for (backend::MenuEntryId entry : *entries) {
-      if (trays().entries.at(entry).id == entry_id) chosen = entry;
-    }
+  for (backend::MenuEntryId entry : *entries) {
+    if (trays().entries.at(entry).id == entry_id) chosen = entry;
   }
   if (chosen == 0) return false;
-  backend::events::tray_menu_chosen(native, chosen);
+  backend::events::tray_menu_chosen(icon->native, chosen);
   return true;
 }
 
 void forget_trays() {
-  std::lock_guard lock(trays().mutex);
   trays().entries.clear();
   trays().menus.clear();
   trays().icons.clear();
