@@ -10,11 +10,23 @@
 #include <functional>
 #include <source_location>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "hostkit/error.hpp"
 
 namespace hostkit {
 
 [[noreturn]] void fatal_stop(std::string_view message,
                              std::source_location where = std::source_location::current());
+
+// The value of a result whose failure normal operation cannot produce; a failure is the
+// fatal stop with the error's description, at the caller's position.
+template <class T>
+T value_or_stop(Result<T> result, std::source_location where = std::source_location::current()) {
+  if (!result) fatal_stop(debug_description(result.error()), where);
+  if constexpr (!std::is_void_v<T>) return *std::move(result);
+}
 
 // Writes the text to standard error as it is, unbuffered.
 void write_stderr(std::string_view text);
