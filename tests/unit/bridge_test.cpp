@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "headless_app.hpp"
 #include "core/channels.hpp"
+#include "headless_app.hpp"
 #include "plugin_calls.hpp"
 
 namespace {

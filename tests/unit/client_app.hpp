@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "headless_app.hpp"
+#include "hostkit/plugin.hpp"
 #include "hostkit/shortcut.hpp"
 #include "hostkit_headless/hot_keys.hpp"
-#include "hostkit/plugin.hpp"
 #include "lib.hpp"
 #include "page_load.hpp"
 #include "setup.hpp"

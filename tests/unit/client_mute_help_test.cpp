@@ -56,8 +56,7 @@ TEST_F(ClientMute, AReloadKeepsTheMuteState) {
 
 TEST_F(ClientMute, AViewWithoutMuteControlIsAFatalStop) {
   headless::fail("mute_control", "no such interface");
-  test::expect_fatal_stop([] { choose_mute(); },
-                                  {"client/src/tray.cpp", "no such interface"});
+  test::expect_fatal_stop([] { choose_mute(); }, {"client/src/tray.cpp", "no such interface"});
   EXPECT_TRUE(quorvane::MUTED);  // the flag flips before the engine is asked
 }
 

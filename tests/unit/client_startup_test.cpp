@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "headless_app.hpp"
 #include "build_config.hpp"
 #include "core/app_state.hpp"
+#include "headless_app.hpp"
 #include "hostkit/page_scripts.hpp"
 #include "lib.hpp"
 

@@ -66,7 +66,7 @@ TEST_F(ClientTray, ABrowserThatCannotStartIsAFatalStop) {
     SetUp();
     headless::fail("launch_program", "not found");
     test::expect_fatal_stop([&] { choose(id); },
-                                    {"client/src/tray.cpp", "cannot start xdg-open: not found"});
+                            {"client/src/tray.cpp", "cannot start xdg-open: not found"});
   }
 }
 
@@ -99,7 +99,7 @@ TEST(SiteBaseUrl, AnEmptyWindowTableIsAFatalStop) {
       hostkit::set_setup_hook(hostkit::new_app_builder(), quorvane::create_tray);
   auto app = test::start(std::move(builder), std::move(context));
   test::expect_fatal_stop([] { headless::choose_menu_entry("tray", "official_website"); },
-                                  {"client/src/tray.cpp", "the window table is empty"});
+                          {"client/src/tray.cpp", "the window table is empty"});
   EXPECT_TRUE(headless::launched_programs().empty());
 }
 
@@ -143,7 +143,7 @@ TEST(ClientTrayWithoutMain, EntriesThatNeedTheWindowStop) {
     headless::reset();
     auto app = start_without_main();
     test::expect_fatal_stop([&] { headless::choose_menu_entry("tray", id); },
-                                    {"client/src/main_window.cpp", "window main not found"});
+                            {"client/src/main_window.cpp", "window main not found"});
   }
 }
 

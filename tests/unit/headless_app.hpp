@@ -50,7 +50,6 @@ inline hostkit::BuiltInContext minimal_context() {
                                  .authority = hostkit::new_command_authority({}, {})};
 }
 
-
 // Starts the application on the headless desktop, which keeps profiles in the test's
 // temporary folder, and runs what its start posted.
 inline hostkit::AppRef start(hostkit::AppBuilder builder, hostkit::BuiltInContext context) {

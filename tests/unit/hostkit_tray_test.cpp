@@ -174,7 +174,7 @@ TEST_F(TrayFacility, FatalStopInAHandlerEndsTheLoop) {
       });
   ASSERT_TRUE(hostkit::build_tray_icon(std::move(tray_spec), *app).has_value());
   test::expect_fatal_stop([] { headless::send_tray_pointer("tray", hostkit::TrayEnter{}); },
-                                  {"pointer broke"});
+                          {"pointer broke"});
 }
 
 TEST_F(TrayFacility, EachCreationCanFailAndNothingIsLeftBehind) {

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "headless_app.hpp"
 #include "core/bridge.hpp"
+#include "headless_app.hpp"
 #include "hostkit_headless/desktop.hpp"
 
 namespace test {
