@@ -67,11 +67,12 @@ void report_geometry(WindowRecord& record) {
   }
 }
 
-// Maximise and full screen are sizes the window manager gives, and on X11 it gives them only
-// to windows that are resizable, by the size hints it holds. GTK sends new hints when it lays
-// the window out, so a window that has to become resizable first asks in the loop iteration
-// after its next layout. It stays resizable at the GTK level afterwards: making it fixed again
-// would make the window manager shrink it back.
+// Maximise and full screen are sizes the desktop gives, and only to windows that are
+// resizable: an X11 window manager judges by the size hints it holds, and a Wayland compositor
+// ends the connection of a client whose maximised window keeps another size, which a fixed-size
+// GTK window does. GTK sends new hints when it lays the window out, so a window that has to
+// become resizable first asks in the loop iteration after its next layout. It stays resizable
+// at the GTK level afterwards: making it fixed again would make the desktop shrink it back.
 enum class ManagerResize { maximize, fullscreen };
 
 void on_after_paint(GdkFrameClock* clock, gpointer data);
@@ -83,8 +84,7 @@ void run_pending_resizes(WindowRecord& record) {
 
 void request_resize_by_manager(WindowRecord& record, ManagerResize resize) {
   GtkWidget* window = widget_of(record);
-  bool fixed =
-      !gtk_window_get_resizable(record.window) && compat::resize_waits_for_size_hints(window);
+  bool fixed = !gtk_window_get_resizable(record.window);
   if (fixed) gtk_window_set_resizable(record.window, TRUE);
   bool waiting = record.maximize_pending || record.fullscreen_pending;
   (resize == ManagerResize::maximize ? record.maximize_pending : record.fullscreen_pending) = true;
