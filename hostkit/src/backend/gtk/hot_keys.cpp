@@ -1,5 +1,6 @@
 // System-wide hot keys on X11: passive key grabs on the root window, whose key events a GDK
-// filter takes before GTK sees them. Other desktop sessions (Wayland) offer no such grab.
+// filter takes before GTK sees them. Wayland offers no such grab; there they go through the
+// desktop portal (portal_shortcuts.cpp).
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -9,12 +10,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "compat.hpp"
+#include "portal_shortcuts.hpp"
 #include "seam/events.hpp"
 #include "seam/hot_keys.hpp"
 #include "seam/loop_thread.hpp"
@@ -164,9 +168,23 @@ GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer) {
 Result<GdkDisplay*> x11_display() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) {
-    return platform_error("global shortcuts need an X11 session");
+    return platform_error("global shortcuts need an X11 or a Wayland session");
   }
   return display;
+}
+
+// Set once a chord went to the portal, so that release waits from other threads know where
+// to wait without asking GDK.
+std::atomic<bool> through_portal{false};
+
+bool on_wayland() { return gtk::compat::is_wayland(gdk_display_get_default()); }
+
+Result<void> register_through_portal(const KeyChord& chord) {
+  if (!through_portal.exchange(true)) {
+    gtk::portal::set_activation_token_sink(
+        [](const std::string& token) { gtk::compat::hand_activation_token(token.c_str()); });
+  }
+  return gtk::portal::register_hot_key(chord);
 }
 
 void install_filter(GdkDisplay* display) {
@@ -185,6 +203,7 @@ namespace backend {
 
 Result<void> register_hot_key(const KeyChord& chord) {
   HOSTKIT_ASSERT_LOOP_THREAD();
+  if (on_wayland()) return register_through_portal(chord);
   auto display = x11_display();
   if (!display) return std::unexpected(display.error());
   if (std::ranges::any_of(grabs, [&](const Grab& grab) { return grab.chord == chord; })) {
@@ -215,6 +234,7 @@ Result<void> register_hot_key(const KeyChord& chord) {
 
 void unregister_hot_key(const KeyChord& chord) {
   HOSTKIT_ASSERT_LOOP_THREAD();
+  if (on_wayland()) return gtk::portal::unregister_hot_key(chord);
   auto found = std::ranges::find_if(grabs, [&](const Grab& grab) { return grab.chord == chord; });
   if (found == grabs.end()) return;
   if (auto display = x11_display()) ungrab(*display, *found);
@@ -227,6 +247,7 @@ void unregister_hot_key(const KeyChord& chord) {
 
 void wait_for_hot_key_release(const KeyChord& chord) {
   assert(!on_loop_thread());
+  if (through_portal) return gtk::portal::wait_for_hot_key_release(chord);
   std::unique_lock lock(held().mutex);
   held().went_up.wait(lock, [&] { return !is_down(chord); });
 }
