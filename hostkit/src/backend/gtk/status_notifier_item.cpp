@@ -1,6 +1,7 @@
 // The tray icon as a StatusNotifierItem. Desktop tray hosts read its properties and menu,
 // and call Activate, SecondaryActivate or ContextMenu for the left, middle and right button;
-// the host draws the menu itself. An app-indicator library would hide the left click.
+// the host draws the menu itself. An app-indicator library would hide the left click. On
+// Wayland a host may hand over an activation token first, for the window the click brings up.
 #include "status_notifier_item.hpp"
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include <vector>
 
+#include "compat.hpp"
 #include "seam/events.hpp"
 #include "seam/loop_thread.hpp"
 
@@ -36,6 +38,9 @@ constexpr const char* ITEM_XML = R"xml(<node>
     <method name="Activate">
       <arg type="i" name="x" direction="in"/>
       <arg type="i" name="y" direction="in"/>
+    </method>
+    <method name="ProvideXdgActivationToken">
+      <arg type="s" name="token" direction="in"/>
     </method>
     <method name="SecondaryActivate">
       <arg type="i" name="x" direction="in"/>
@@ -225,13 +230,18 @@ void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpo
 }
 
 void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                        const gchar* method, GVariant*,
+                                        const gchar* method, GVariant* arguments,
                                         GDBusMethodInvocation* invocation, gpointer data) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   backend::TrayIconId icon = static_cast<StatusNotifierItem*>(data)->icon_;
   // Answered first: the handlers may end the program or open a box.
   g_dbus_method_invocation_return_value(invocation, nullptr);
-  if (g_str_equal(method, "Activate")) {
+  if (g_str_equal(method, "ProvideXdgActivationToken")) {
+    // The host's leave to take the focus, given just before the click it goes with.
+    const gchar* token = nullptr;
+    g_variant_get(arguments, "(&s)", &token);
+    compat::hand_activation_token(token);
+  } else if (g_str_equal(method, "Activate")) {
     report_click(icon, PointerButton::left);
   } else if (g_str_equal(method, "SecondaryActivate")) {
     report_click(icon, PointerButton::middle);
