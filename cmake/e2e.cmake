@@ -1,6 +1,7 @@
 # End-to-end tests (label e2e): the real program, and a probe of the desktop backend, on a
-# virtual X display against a local HTTPS game host. They run from a build tree of their
-# own, made for that host and its certificate (tests/e2e/build.cmake).
+# virtual X display against a local HTTPS game host, and the program on a Wayland compositor
+# (weston's headless backend, with the driver module of tests/e2e/compositor). They run from
+# a build tree of their own, made for that host and its certificate (tests/e2e/build.cmake).
 # The port is compiled into the test build of the client. Each build tree takes its own, so
 # that test runs of several trees on one machine do not meet.
 string(MD5 e2e_tree_hash "${CMAKE_BINARY_DIR}")
@@ -37,6 +38,13 @@ if(QUORVANE_TESTS)
     set(e2e_previous_fixture e2e_${target})
   endforeach()
 
+  if(HOSTKIT_BACKEND STREQUAL "gtk")
+    pkg_check_modules(WESTON REQUIRED IMPORTED_TARGET libweston-10 libweston-desktop-10)
+    add_library(weston_driver MODULE ${CMAKE_SOURCE_DIR}/tests/e2e/compositor/driver.cpp)
+    target_link_libraries(weston_driver PRIVATE PkgConfig::WESTON)
+    set_target_properties(weston_driver PROPERTIES PREFIX "")
+  endif()
+
   # One test per module, so that each reports on its own; they share the host's fixed port.
   file(GLOB e2e_modules CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
   foreach(module IN LISTS e2e_modules)
@@ -54,5 +62,21 @@ if(QUORVANE_TESTS)
         --client-build ${e2e_build_dir} --port ${QUORVANE_E2E_PORT} ${name})
     set_tests_properties(e2e.${name} PROPERTIES
       FIXTURES_REQUIRED e2e_${program} RESOURCE_LOCK quorvane_e2e_host LABELS e2e TIMEOUT 600)
+  endforeach()
+
+  # The Wayland modules drive the program on weston; they take the host's port as well.
+  file(GLOB e2e_wayland_modules CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/wayland/test_*.py)
+  foreach(module IN LISTS e2e_wayland_modules)
+    if(NOT quorvane IN_LIST e2e_programs)
+      break()
+    endif()
+    get_filename_component(name ${module} NAME_WE)
+    add_test(NAME e2e.wayland.${name}
+      COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/run.py
+        --client-build ${e2e_build_dir} --port ${QUORVANE_E2E_PORT}
+        --weston-driver $<TARGET_FILE:weston_driver> wayland.${name})
+    set_tests_properties(e2e.wayland.${name} PROPERTIES
+      FIXTURES_REQUIRED e2e_quorvane RESOURCE_LOCK quorvane_e2e_host LABELS "e2e;wayland"
+      TIMEOUT 600)
   endforeach()
 endif()

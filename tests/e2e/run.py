@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Runs end-to-end test modules of this folder and ends with "N passed, N failed".
 
-    run.py --client-build BUILD/e2e-client --port 47813 [test_module ...]
+    run.py --client-build BUILD/e2e-client --port 47813 [--weston-driver PATH] [test_module ...]
+
+The Wayland modules are wayland.test_*; they need the compositor module of
+tests/e2e/compositor, given with --weston-driver.
 
 Screenshots and logs go to BUILD/e2e-client/e2e-artifacts/.
 """
@@ -22,10 +25,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--client-build", required=True)
     parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--weston-driver")
     parser.add_argument("modules", nargs="*")
     arguments = parser.parse_args()
 
-    case.BUILD = ClientBuild(arguments.client_build, arguments.port)
+    case.BUILD = ClientBuild(arguments.client_build, arguments.port, arguments.weston_driver)
     os.makedirs(case.BUILD.artifacts, exist_ok=True)
     names = arguments.modules or sorted(
         name[:-3] for name in os.listdir(os.path.dirname(os.path.abspath(__file__)))

@@ -2,37 +2,18 @@
 message box, a Notification goes to the desktop's notification service, and a link to a new
 window opens in the desktop's browser."""
 
-import json
-import os
 import time
 
 from harness.case import BUILD, DesktopCase
+from harness.notifications import NotificationService
 from harness.processes import wait_until
 from harness.programs import GAME_PATH, FakeBrowser
 from harness.x11 import Window
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-NOTIFICATION_SERVICE = os.path.join(HERE, "..", "fixtures", "notification_service.py")
 # A game server page of server s12 that runs one of the game host's PAGE_SCRIPTS.
 SCRIPT_PAGE = "/qvrn/game.php?is_client=1&domain=s12&script={}"
 # The message box of a page's alert carries the application's name.
 BOX_TITLE = "Quorvane"
-
-
-class NotificationService:
-    """The fixture notification service on the desktop's session bus; its JSON lines are
-    read with `notifications`."""
-
-    def __init__(self, desktop):
-        self.process = desktop.spawn("notification-service",
-                                     ["/usr/bin/python3", NOTIFICATION_SERVICE])
-        self.process.wait_for_line(r'^\{"ready"', timeout=15)
-
-    def notifications(self):
-        return [record for record in map(json.loads, self.process.lines) if "notify" in record]
-
-    def stop(self):
-        self.process.stop()
 
 
 class PageScriptsTest(DesktopCase):

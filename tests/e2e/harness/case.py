@@ -18,13 +18,17 @@ class DesktopCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         log_dir = os.path.join(BUILD.artifacts, cls.__name__)
-        cls.desktop = Desktop(log_dir, scale=cls.scale)
+        cls.desktop = cls.make_desktop(log_dir)
         cls.desktop.__enter__()
         try:
             cls.host = GameHost(cls.desktop, BUILD.port, BUILD.certificate, BUILD.key)
         except BaseException:
             cls.desktop.__exit__(None, None, None)
             raise
+
+    @classmethod
+    def make_desktop(cls, log_dir):
+        return Desktop(log_dir, scale=cls.scale)
 
     @classmethod
     def tearDownClass(cls):

@@ -32,26 +32,35 @@ class Desktop:
     def start(self):
         os.makedirs(self.log_dir, exist_ok=True)
         self.home = tempfile.mkdtemp(prefix="quorvane-e2e-home-")
-        runtime = os.path.join(self.home, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.display = self._start_xvfb()
+        self.runtime = os.path.join(self.home, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
         self.env = {
             "PATH": "/usr/bin:/bin",
             "HOME": self.home,
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_RUNTIME_DIR": runtime,
-            "DISPLAY": self.display,
+            "XDG_RUNTIME_DIR": self.runtime,
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
-            "GDK_BACKEND": "x11",
-            "GDK_SCALE": str(self.scale),
             # No accessibility bus runs on this desktop.
             "NO_AT_BRIDGE": "1",
         }
-        bus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"])
+        self.env.update(self._start_display())
+        bus = self._spawn("dbus", ["dbus-daemon", *self._bus_config(), "--nofork",
+                                   "--print-address=1"])
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.wait_for_line(r"^unix:", timeout=10)
+        self._start_window_manager()
+
+    def _bus_config(self):
+        return ["--session"]
+
+    def _start_display(self):
+        """Starts the display server; gives the variables that lead programs to it."""
+        self.display = self._start_xvfb()
+        return {"DISPLAY": self.display, "GDK_BACKEND": "x11", "GDK_SCALE": str(self.scale)}
+
+    def _start_window_manager(self):
         self._spawn("openbox", ["openbox", "--sm-disable"])
         wait_until(self._window_manager_ready, 15, "openbox manages the display")
 

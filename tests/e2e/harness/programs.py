@@ -13,9 +13,11 @@ PROBE_IDENTIFIER = "probe.e2e"
 
 
 class ClientBuild:
-    def __init__(self, directory, port):
+    def __init__(self, directory, port, weston_driver=None):
         self.directory = os.path.abspath(directory)
         self.port = port
+        # The compositor module of the Wayland tests (tests/e2e/compositor), when built.
+        self.weston_driver = weston_driver and os.path.abspath(weston_driver)
         self.client = os.path.join(self.directory, "client", "quorvane")
         self.probe = os.path.join(self.directory, "hostkit_probe")
         self.certificate = os.path.join(self.directory, "certificate", "localhost.pem")

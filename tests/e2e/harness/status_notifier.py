@@ -98,6 +98,11 @@ class TrayItem:
     def context_menu(self):
         self._pointer("ContextMenu")
 
+    def provide_activation_token(self, token):
+        """Hands over a Wayland activation token, as a host does before it activates."""
+        self.bus.call(self.service, self.path, ITEM_INTERFACE, "ProvideXdgActivationToken",
+                      (token,), "(s)")
+
     def menu_call(self, method, arguments=None, signature=None):
         return self.bus.call(self.service, self.property("Menu"), MENU_INTERFACE, method,
                              arguments, signature)
