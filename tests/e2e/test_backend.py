@@ -80,6 +80,20 @@ class BackendTest(DesktopCase):
         self.assertEqual(probe.page_loads(mark), [["finished", self.host.url(LOGIN_PATH)],
                                                   ["started", failed], ["finished", failed]])
 
+    def test_navigation_to_the_bridge_scheme_keeps_the_page(self):
+        probe, window = self.start_probe()
+        # The bridge's own host, whose calls need a key, and a host that takes no calls.
+        for address in ("ipc://localhost/greet", "IPC://other.example/x"):
+            with self.subTest(address=address):
+                host_mark, mark = self.host.mark(), probe.mark()
+                # The timer reports only from the page it was set in.
+                probe.command(f'script location.href = "{address}"; setTimeout(() => '
+                              f'report({{ page: "login", kept: location.pathname }}), 1000)')
+                report = self.host.wait_for("/report", since=host_mark,
+                                            where=lambda r: "kept=" in r["query"])
+                self.assertIn("kept=" + LOGIN_PATH.replace("/", "%2F"), report["query"])
+                self.assertEqual(probe.page_loads(mark), [])
+
     def test_test_certificate_is_trusted_for_the_maker_host_only(self):
         probe, window = self.start_probe()
         # The same host and certificate by another name: the engine checks it as usual, and
