@@ -192,6 +192,7 @@ Result<WebKitWebView*> create_web_view(WindowRecord& record,
   attach_bridge_transports(record);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  restart_ended_web_processes(record);
   if (settings.drag_drop_enabled) {
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), &record);
     g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), &record);
