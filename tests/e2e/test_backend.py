@@ -46,12 +46,9 @@ class BackendTest(DesktopCase):
         self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", window.allowed_actions())
         self.assertIn("_NET_WM_ACTION_MINIMIZE", window.allowed_actions())
         self.assertIn("_NET_WM_ACTION_CLOSE", window.allowed_actions())
-        # Centred at setup from the size known before the frame existed: off by at most
-        # half the frame.
+        # Centred at setup by the outer size, which openbox tells before the window is shown.
         ox, oy, outer_width, outer_height = window.outer_geometry()
-        left, right, top, bottom = window.frame_extents()
-        self.assertLessEqual(abs(ox + outer_width / 2 - 960), (left + right) / 2 + 1)
-        self.assertLessEqual(abs(oy + outer_height / 2 - 540), (top + bottom) / 2 + 1)
+        self.assertEqual((ox, oy), ((1920 - outer_width) // 2, (1080 - outer_height) // 2))
         self.assertEqual(probe.command("outer_size"), f"{outer_width} {outer_height}")
         self.assertEqual(probe.command("monitor").split()[1:], ["0", "0", "1920", "1080", "1"])
         self.assertEqual(probe.page_loads(), [["started", self.host.url(LOGIN_PATH)],
