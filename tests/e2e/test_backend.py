@@ -46,12 +46,9 @@ class BackendTest(DesktopCase):
         self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", window.allowed_actions())
         self.assertIn("_NET_WM_ACTION_MINIMIZE", window.allowed_actions())
         self.assertIn("_NET_WM_ACTION_CLOSE", window.allowed_actions())
-        # Centred at setup from the size known before the frame existed: off by at most
-        # half the frame.
+        # Centred at setup by the outer size, which openbox tells before the window is shown.
         ox, oy, outer_width, outer_height = window.outer_geometry()
-        left, right, top, bottom = window.frame_extents()
-        self.assertLessEqual(abs(ox + outer_width / 2 - 960), (left + right) / 2 + 1)
-        self.assertLessEqual(abs(oy + outer_height / 2 - 540), (top + bottom) / 2 + 1)
+        self.assertEqual((ox, oy), ((1920 - outer_width) // 2, (1080 - outer_height) // 2))
         self.assertEqual(probe.command("outer_size"), f"{outer_width} {outer_height}")
         self.assertEqual(probe.command("monitor").split()[1:], ["0", "0", "1920", "1080", "1"])
         self.assertEqual(probe.page_loads(), [["started", self.host.url(LOGIN_PATH)],
@@ -79,6 +76,20 @@ class BackendTest(DesktopCase):
         # own error page then loads as a page of the failed address.
         self.assertEqual(probe.page_loads(mark), [["finished", self.host.url(LOGIN_PATH)],
                                                   ["started", failed], ["finished", failed]])
+
+    def test_navigation_to_the_bridge_scheme_keeps_the_page(self):
+        probe, window = self.start_probe()
+        # The bridge's own host, whose calls need a key, and a host that takes no calls.
+        for address in ("ipc://localhost/greet", "IPC://other.example/x"):
+            with self.subTest(address=address):
+                host_mark, mark = self.host.mark(), probe.mark()
+                # The timer reports only from the page it was set in.
+                probe.command(f'script location.href = "{address}"; setTimeout(() => '
+                              f'report({{ page: "login", kept: location.pathname }}), 1000)')
+                report = self.host.wait_for("/report", since=host_mark,
+                                            where=lambda r: "kept=" in r["query"])
+                self.assertIn("kept=" + LOGIN_PATH.replace("/", "%2F"), report["query"])
+                self.assertEqual(probe.page_loads(mark), [])
 
     def test_test_certificate_is_trusted_for_the_maker_host_only(self):
         probe, window = self.start_probe()

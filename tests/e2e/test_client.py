@@ -32,10 +32,12 @@ class ClientTest(ClientCase):
         self.assertEqual(window.inner_geometry()[2:], (600, 430))
         self.assertEqual(window.size_hints(), ((600, 430), (600, 430)))
         self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", window.allowed_actions())
+        # Centred by its outer size, frame and all, which openbox tells before the window
+        # is shown: each half of the screen less each half of the frame.
         ox, oy, width, height = window.outer_geometry()
-        left, right, top, bottom = window.frame_extents()
-        self.assertLessEqual(abs(ox + width / 2 - 960), (left + right) / 2 + 1)
-        self.assertLessEqual(abs(oy + height / 2 - 540), (top + bottom) / 2 + 1)
+        self.assertEqual(window.frame_extents(), (1, 1, 20, 1))
+        self.assertEqual((ox, oy), (960 - width // 2, 540 - height // 2))
+        self.assertEqual((ox, oy), (659, 315))
         time.sleep(1)  # the page paints after it has loaded
         shot = self.desktop.screenshot(self.artifact("client-login.png"))
         with open(shot, "rb") as image:

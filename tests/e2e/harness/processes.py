@@ -101,6 +101,25 @@ class Process:
             pass
 
 
+def child_pids(pid, command):
+    """The PIDs of the live children of the process whose command name is `command` (as
+    /proc gives it: at most 15 characters)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
+                text = stat.read()
+        except OSError:
+            continue  # gone in the meantime
+        name = text[text.index("(") + 1:text.rindex(")")]
+        state, parent = text[text.rindex(")") + 2:].split()[:2]
+        if int(parent) == pid and name == command[:15] and state != "Z":
+            found.append(int(entry))
+    return found
+
+
 def wait_until(condition, timeout, what, interval=0.1):
     """Polls `condition` until it gives a true value, which is returned."""
     deadline = time.monotonic() + timeout

@@ -1,4 +1,5 @@
-// The web view of a window: engine settings, page scripts, page-load reports, file drops.
+// The web view of a window: engine settings, page scripts, page-load reports, navigations,
+// file drops.
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   } else if (event == WEBKIT_LOAD_FINISHED) {
     backend::events::page_load(record.id, address ? address : "", PageLoadPhase::finished);
   }
+}
+
+// The bridge's scheme answers calls and holds no pages: a frame sent there would end up
+// blank, so the navigation is refused and the frame keeps its page.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  char* scheme = address ? g_uri_parse_scheme(address) : nullptr;
+  bool to_bridge = scheme && g_ascii_strcasecmp(scheme, BRIDGE_SCHEME) == 0;
+  g_free(scheme);
+  if (!to_bridge) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 // ----- files dragged from other programs ---------------------------------------------------
@@ -174,6 +191,8 @@ Result<WebKitWebView*> create_web_view(WindowRecord& record,
   record.content = content;
   attach_bridge_transports(record);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &record);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  restart_ended_web_processes(record);
   if (settings.drag_drop_enabled) {
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), &record);
     g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), &record);

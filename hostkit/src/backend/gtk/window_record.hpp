@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "seam/backend.hpp"
 
@@ -43,6 +44,10 @@ struct WindowRecord {
   bool file_drag_dropping = false;
   GdkPoint file_drop_point{};
   guint pending_drag_leave = 0;
+  // The window manager offered to tell the frame of the hidden window and did not in time.
+  bool frame_extents_unanswered = false;
+  // When the engine's web process under the view was last restarted (monotonic time, µs).
+  std::vector<gint64> web_process_restarts;
 };
 
 // The record of a live window, or nullptr.
@@ -75,6 +80,13 @@ auto with_record(backend::WindowId id, Operation&& operation) ->
 // The web view of a new window, set up from the creation settings; the window holds it.
 Result<WebKitWebView*> create_web_view(WindowRecord& record,
                                        const backend::WindowCreation& creation);
+
+// Loads the view's page again when the engine's web process under it ends.
+void restart_ended_web_processes(WindowRecord& record);
+
+// Before the window is shown, has the window manager tell the frame it will put around it,
+// where it can, so that GDK measures the window with its frame.
+void learn_frame_extents(WindowRecord& record);
 
 // The scale factor of the window's monitor (physical pixels per logical pixel).
 int window_scale(const WindowRecord& record);

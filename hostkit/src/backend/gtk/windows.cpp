@@ -405,6 +405,7 @@ Result<Monitor> monitor_of_window(WindowId id) {
 Result<PhysicalSize> window_outer_size(WindowId id) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   return gtk::with_record(id, [](WindowRecord& record) {
+    gtk::learn_frame_extents(record);
     GdkRectangle frame;
     gdk_window_get_frame_extents(gtk::realized_gdk_window(record), &frame);
     int scale = gtk::window_scale(record);
