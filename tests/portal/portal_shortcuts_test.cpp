@@ -117,6 +117,13 @@ class Child {
     return found;
   }
 
+  // The count once it has reached `expected` or the time is up: the fake writes its report
+  // before it answers, but the reader thread may take its line a little later.
+  std::size_t count_when(std::string_view text, std::size_t expected) {
+    pump_until([&] { return count(text) >= expected; });
+    return count(text);
+  }
+
  private:
   GPid pid_ = 0;
   int in_ = -1;
@@ -202,7 +209,8 @@ TEST_F(PortalTest, EachChordIsBoundInASessionOfItsOwnWithItsTrigger) {
   for (std::string_view text : {"f11", "escape", "alt+a"}) {
     ASSERT_TRUE(take(text)) << text;
   }
-  EXPECT_EQ(fake.count("{\"session\""), 3u);
+  EXPECT_EQ(fake.count_when("{\"session\"", 3), 3u);
+  ASSERT_EQ(fake.count_when("{\"bind\"", 3), 3u);
   auto binds = fake.lines();
   std::erase_if(binds, [](const std::string& line) { return !line.starts_with("{\"bind\""); });
   ASSERT_EQ(binds.size(), 3u);
@@ -331,7 +339,7 @@ TEST_F(PortalTest, AReleaseWaitEndsWithTheDeactivationOrTheUnregistration) {
 
   // A released chord can be taken again, in a new session.
   ASSERT_TRUE(take("escape"));
-  EXPECT_EQ(fake.count("{\"session\""), 3u);
+  EXPECT_EQ(fake.count_when("{\"session\"", 3), 3u);
 }
 
 TEST_F(PortalTest, ASessionTheDesktopClosesLetsItsChordGo) {
