@@ -26,14 +26,6 @@ constexpr std::string_view WINDOW = "main";
 constexpr std::string_view WEBVIEW = "game";
 constexpr std::string_view POSTED_PREFIX = "posted ";
 
-// Takes the text up to the next line break (or the end) off the front of `rest`.
-std::string_view next_line(std::string_view& rest) {
-  std::size_t end = rest.find('\n');
-  std::string_view line = rest.substr(0, end);
-  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-  return line;
-}
-
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -89,7 +81,7 @@ void decode_http(std::string_view request_line, std::string_view rest) {
   if (blank != std::string_view::npos) request.path = std::string(request_line.substr(blank + 1));
   // Backends hand over header names in lower case; the first of a repeated header counts.
   while (!rest.empty()) {
-    std::string_view line = next_line(rest);
+    std::string_view line = fuzz::next_line(rest);
     if (line.empty()) break;
     std::size_t colon = line.find(':');
     std::string_view value = colon == std::string_view::npos ? "" : line.substr(colon + 1);
@@ -122,7 +114,7 @@ void decode_http(std::string_view request_line, std::string_view rest) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view rest = fuzz::as_text(data, size);
-  std::string_view first = next_line(rest);
+  std::string_view first = fuzz::next_line(rest);
   if (first.starts_with(POSTED_PREFIX)) {
     first.remove_prefix(POSTED_PREFIX.size());
     decode_posted(first, rest);

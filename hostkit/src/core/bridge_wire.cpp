@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include <charconv>
+#include <vector>
 
 namespace hostkit::core {
 namespace {
@@ -34,26 +35,94 @@ std::optional<std::string> header(const backend::HttpCall& request, std::string_
   return found->second;
 }
 
-// Deeper than any page's payload. The JSON library copies and writes values recursively,
-// so a payload of a few hundred kilobytes of "[" would otherwise overflow the stack.
-constexpr int MAX_JSON_DEPTH = 128;
+// Builds the value of a JSON text from the parser's events, as the library's own builder
+// does, and stops the parse at the first array or object that would be too deep. (The
+// library's callback parser, which could also limit the depth, rescans the enclosing array
+// after each object it ends: an array of n objects cost n² steps.)
+class DepthLimitedBuilder {
+ public:
+  bool null() { return add(nullptr); }
+  bool boolean(bool value) { return add(value); }
+  bool number_integer(json::number_integer_t value) { return add(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return add(value); }
+  bool number_float(json::number_float_t value, const json::string_t&) { return add(value); }
+  // Copied, not moved: the parser's buffer may be far larger than the string.
+  bool string(json::string_t& value) { return add(value); }
+  bool binary(json::binary_t& value) { return add(std::move(value)); }
 
-// JSON text that must be valid UTF-8; nlohmann's parser checks both.
-std::expected<json, std::string> parse_json(std::string_view text) {
-  bool too_deep = false;
-  auto limit_depth = [&](int depth, json::parse_event_t event, const json&) {
-    bool opens =
-        event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-    if (opens && depth >= MAX_JSON_DEPTH) too_deep = true;
-    return !too_deep;  // once too deep, nothing more is kept
-  };
-  json value = json::parse(text, limit_depth, /*allow_exceptions=*/false);
-  if (too_deep) return std::unexpected("the call's payload is nested too deeply");
-  if (value.is_discarded()) return std::unexpected("the call's payload is not valid JSON");
-  return value;
-}
+  bool start_object(std::size_t) { return open(json::value_t::object); }
+  bool key(json::string_t& name) {
+    // A repeated name keeps the later value, as the library's own builder does.
+    member_ = &(*open_.back())[name];
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(json::value_t::array); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+  bool too_deep() const { return too_deep_; }
+  json take_value() { return std::move(root_); }
+
+ private:
+  // Puts a value where the text has it and returns where it now lives. The arrays and
+  // objects that are open take no other value until they close, so these places last.
+  json* place(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+
+  bool add(json value) {
+    place(std::move(value));
+    return true;
+  }
+
+  bool open(json::value_t type) {
+    if (open_.size() >= MAX_JSON_DEPTH) {
+      too_deep_ = true;
+      return false;
+    }
+    open_.push_back(place(json(type)));
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  json root_;
+  std::vector<json*> open_;  // the arrays and objects not yet closed, outermost first
+  json* member_ = nullptr;   // where the open object's next member goes
+  bool too_deep_ = false;
+};
 
 }  // namespace
+
+std::expected<json, std::string> decode_call_json(std::string_view text) {
+  // The library takes a NUL byte for the end of the text and would read "{}\0<anything>"
+  // as {}; no JSON text holds one.
+  if (text.find('\0') != std::string_view::npos) {
+    return std::unexpected("the call's payload is not valid JSON");
+  }
+  DepthLimitedBuilder builder;
+  // Strict: nothing but white space may follow the value. The parser checks UTF-8 too.
+  bool parsed = json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true,
+                                /*ignore_comments=*/false);
+  if (builder.too_deep()) return std::unexpected("the call's payload is nested too deeply");
+  if (!parsed) return std::unexpected("the call's payload is not valid JSON");
+  return builder.take_value();
+}
 
 std::expected<BridgeCall, std::string> decode_http_call(const backend::HttpCall& request,
                                                         std::string window_label,
@@ -85,7 +154,7 @@ std::expected<BridgeCall, std::string> decode_http_call(const backend::HttpCall&
   if (media_type == "application/json") {
     std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
     auto parsed =
-        text.empty() ? std::expected<json, std::string>(json::object()) : parse_json(text);
+        text.empty() ? std::expected<json, std::string>(json::object()) : decode_call_json(text);
     if (!parsed) return std::unexpected(parsed.error());
     payload = *std::move(parsed);
   } else {
@@ -106,7 +175,7 @@ std::expected<BridgeCall, std::string> decode_posted_call(std::string_view messa
                                                           std::string window_label,
                                                           std::string webview_label) {
   if (message.size() > backend::MAX_CALL_BYTES) return std::unexpected("the call is too large");
-  auto parsed = parse_json(message);
+  auto parsed = decode_call_json(message);
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->is_object()) return std::unexpected("a call must be a JSON object");
   auto command = parsed->find("cmd");
@@ -119,7 +188,9 @@ std::expected<BridgeCall, std::string> decode_posted_call(std::string_view messa
   auto error = json_id(*parsed, "error");
   if (!callback) return std::unexpected(callback.error());
   if (!error) return std::unexpected(error.error());
-  json payload = parsed->value("payload", json::object());
+  // Moved out, not copied: the payload is most of the message.
+  auto found = parsed->find("payload");
+  json payload = found == parsed->end() ? json::object() : std::move(*found);
   return BridgeCall{.window_label = std::move(window_label),
                     .webview_label = std::move(webview_label),
                     .transport = PostedMessageTransport{std::move(document_address)},

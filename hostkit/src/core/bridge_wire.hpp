@@ -17,10 +17,21 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "core/bridge.hpp"
 #include "seam/events.hpp"
 
 namespace hostkit::core {
+
+// Deeper than any page's payload. The JSON library copies and writes values recursively,
+// so a payload of a few hundred kilobytes of "[" would otherwise overflow the stack.
+inline constexpr std::size_t MAX_JSON_DEPTH = 128;
+
+// A call's JSON text (a posted message or an HTTP body), which must be valid UTF-8 and at
+// most MAX_JSON_DEPTH arrays and objects deep; the error is the text the call fails with.
+// Takes time and memory linear in the text's size, and may run on any thread.
+std::expected<nlohmann::json, std::string> decode_call_json(std::string_view text);
 
 std::expected<BridgeCall, std::string> decode_http_call(const backend::HttpCall& request,
                                                         std::string window_label,
