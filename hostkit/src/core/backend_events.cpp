@@ -9,6 +9,7 @@
 #include "core/bridge.hpp"
 #include "core/bridge_wire.hpp"
 #include "core/dispatch.hpp"
+#include "core/documents.hpp"
 #include "core/tray_state.hpp"
 #include "plugins/global-shortcut/presses.hpp"
 
@@ -70,6 +71,7 @@ void window_destroyed(WindowId id) {
     std::erase(app->windows, window);
     last = app->windows.empty();
   }
+  core::document_gone(*app, id);
   core::deliver(core::CallbackKind::loop_dispatched, [app, window, last] {
     core::for_each_window_hook(*app, window, Destroyed{});
     if (last) exit_app(AppRef(app), 0);
@@ -79,7 +81,12 @@ void window_destroyed(WindowId id) {
 void page_load(WindowId id, std::string_view address, PageLoadPhase phase) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   auto app = core::current_app();
-  if (!app || !app->page_load_hook) return;
+  if (!app) return;
+  // The document before this one is gone once the new one is committed.
+  if (phase == PageLoadPhase::started && core::window_by_id(*app, id)) {
+    core::document_gone(*app, id);
+  }
+  if (!app->page_load_hook) return;
   auto window = core::window_by_id(*app, id);
   auto url = parse_url(address);
   if (!window || !url) return;  // a report whose address does not parse is dropped
