@@ -283,3 +283,21 @@ TEST_F(ImageCommands, ADocumentsResourcesGoWithItOnNavigationAndWindowClose) {
 }
 
 }  // namespace
+
+namespace {
+
+class PageGroups : public test::PageCallTest {};
+
+TEST_F(PageGroups, EveryCommandOfTheGroupsIsAnswered) {
+  start();
+  for (const auto& [key, grants] : test::page_group_grants().allowed) {
+    SCOPED_TRACE(key);
+    auto answer = call_in("main", key.substr(std::string_view("plugin:").size()), json::object());
+    // Missing arguments are the page's fault; "plugin … not found" and "Command … not found"
+    // would be the framework's.
+    std::string text = error_of(answer);
+    EXPECT_FALSE(text.starts_with("plugin ") || text.starts_with("Command ")) << text;
+  }
+}
+
+}  // namespace

@@ -24,7 +24,11 @@ std::expected<std::shared_ptr<Resource>, std::string> Resources::find(backend::W
 }
 
 std::string Resources::wrong_kind(ResourceId rid, const Resource& resource, std::string_view want) {
-  return fmt::format("resource {} is a {}, not a {}", rid, resource.kind(), want);
+  auto article = [](std::string_view noun) {
+    return std::string_view("aeiou").find(noun.front()) == std::string_view::npos ? "a" : "an";
+  };
+  return fmt::format("resource {} is {} {}, not {} {}", rid, article(resource.kind()),
+                     resource.kind(), article(want), want);
 }
 
 std::expected<void, std::string> Resources::close(backend::WindowId owner, ResourceId rid) {

@@ -4,12 +4,12 @@
 // before any pixel is decoded.
 #include <fmt/format.h>
 
-#include "seam/events.hpp"
 #include "core/commands/command_groups.hpp"
 #include "core/images.hpp"
 #include "core/resource_files.hpp"
 #include "hostkit/app.hpp"
 #include "hostkit/task.hpp"
+#include "seam/events.hpp"
 #include "seam/images.hpp"
 
 namespace hostkit::core {
@@ -117,8 +117,9 @@ bool from_path(const PluginCommandCall& call) {
     return true;
   }
   std::filesystem::path folder = backend::resource_dir(app_settings(call.app).identifier);
-  decode_on_worker(
-      call, [folder, path = *path] { return read_file_inside(folder, path, backend::MAX_CALL_BYTES); });
+  decode_on_worker(call, [folder, path = *path] {
+    return read_file_inside(folder, path, backend::MAX_CALL_BYTES);
+  });
   return true;
 }
 
