@@ -10,6 +10,8 @@
 #include "core/bridge_wire.hpp"
 #include "core/dispatch.hpp"
 #include "core/documents.hpp"
+#include "core/menus.hpp"
+#include "core/page_trays.hpp"
 #include "core/tray_state.hpp"
 #include "plugins/global-shortcut/presses.hpp"
 
@@ -126,6 +128,32 @@ void tray_menu_chosen(TrayIconId icon, MenuEntryId entry) {
       return;
     }
   });
+}
+
+// ----- page menus and page tray icons ----------------------------------------------------
+
+void menu_item_chosen(WindowId window, MenuItemKey item) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  auto app = core::current_app();
+  if (!app) return;
+  core::deliver(core::CallbackKind::loop_dispatched,
+                [app, window, item] { core::menu_item_chosen_in_window(*app, window, item); });
+}
+
+void page_tray_pointer(PageTrayId tray, TrayPointerEvent event) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  auto app = core::current_app();
+  if (!app) return;
+  core::deliver(core::CallbackKind::loop_dispatched,
+                [app, tray, event] { core::page_tray_pointer(*app, tray, event); });
+}
+
+void page_tray_menu_chosen(PageTrayId tray, MenuItemKey item) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  auto app = core::current_app();
+  if (!app) return;
+  core::deliver(core::CallbackKind::loop_dispatched,
+                [app, tray, item] { core::page_tray_menu_chosen(*app, tray, item); });
 }
 
 void hot_key_pressed(const KeyChord& chord) {

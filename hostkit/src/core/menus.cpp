@@ -308,23 +308,12 @@ bool menu_item_chosen(AppState& app, const std::shared_ptr<MenuObject>& top,
   return true;
 }
 
-}  // namespace hostkit::core
-
-// ----- what the backend reports ------------------------------------------------------------
-
-namespace hostkit::backend::events {
-
-void menu_item_chosen(WindowId window, MenuItemKey item) {
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, window, item] {
-    auto& displays = core::displays_of(*app);
-    auto popup = displays.popups.find(window);
-    if (popup != displays.popups.end() && core::menu_item_chosen(*app, popup->second, item)) return;
-    auto own = displays.window_menus.find(window);
-    core::menu_item_chosen(
-        *app, own != displays.window_menus.end() ? own->second : displays.app_menu, item);
-  });
+void menu_item_chosen_in_window(AppState& app, backend::WindowId window, backend::MenuItemKey key) {
+  auto& displays = displays_of(app);
+  auto popup = displays.popups.find(window);
+  if (popup != displays.popups.end() && menu_item_chosen(app, popup->second, key)) return;
+  auto own = displays.window_menus.find(window);
+  menu_item_chosen(app, own != displays.window_menus.end() ? own->second : displays.app_menu, key);
 }
 
-}  // namespace hostkit::backend::events
+}  // namespace hostkit::core

@@ -90,4 +90,7 @@ Result<void> popup_menu(AppState& app, backend::WindowId window, std::shared_ptr
 bool menu_item_chosen(AppState& app, const std::shared_ptr<MenuObject>& top,
                       backend::MenuItemKey key);
 
+// The item was chosen in the window's open popup or in its menu bar.
+void menu_item_chosen_in_window(AppState& app, backend::WindowId window, backend::MenuItemKey key);
+
 }  // namespace hostkit::core

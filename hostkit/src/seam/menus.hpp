@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "seam/backend.hpp"
 #include "hostkit/shortcut.hpp"
 #include "hostkit/tray.hpp"
+#include "seam/backend.hpp"
 
 namespace hostkit::backend {
 
@@ -51,11 +51,3 @@ Result<void> run_edit_command(WindowId window, EditCommand command);
 Result<void> minimize_window(WindowId window);
 
 }  // namespace hostkit::backend
-
-// ----- reported to the core (up-calls, defined by the core) --------------------------------
-namespace hostkit::backend::events {
-
-// The player chose the item in the window's menu bar or in a menu popped up in it.
-void menu_item_chosen(WindowId window, MenuItemKey item);
-
-}  // namespace hostkit::backend::events

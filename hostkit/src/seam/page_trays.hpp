@@ -31,12 +31,3 @@ Result<void> change_page_tray(PageTrayId tray, const PageTrayLook& look);
 void remove_page_tray(PageTrayId tray);
 
 }  // namespace hostkit::backend
-
-// ----- reported to the core (up-calls, defined by the core) --------------------------------
-namespace hostkit::backend::events {
-
-void page_tray_pointer(PageTrayId tray, TrayPointerEvent event);
-// The item was chosen in the icon's menu.
-void page_tray_menu_chosen(PageTrayId tray, MenuItemKey item);
-
-}  // namespace hostkit::backend::events

@@ -1,6 +1,7 @@
 #include "menu_widgets.hpp"
 
 #include "seam/backend.hpp"
+#include "seam/events.hpp"
 
 namespace hostkit::gtk {
 namespace {

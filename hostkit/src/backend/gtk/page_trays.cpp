@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "menu_widgets.hpp"
+#include "seam/events.hpp"
 #include "seam/loop_thread.hpp"
 #include "seam/page_trays.hpp"
 #include "status_notifier_item.hpp"

@@ -4,6 +4,8 @@
 
 #include "desktop_state.hpp"
 #include "hostkit_headless/menus.hpp"
+#include "seam/events.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit {
 namespace {
@@ -71,12 +73,14 @@ Result<void> on_window(std::string_view operation, backend::WindowId window,
 namespace backend {
 
 Result<void> set_window_menu(WindowId window, std::optional<std::vector<MenuNode>> bar) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return on_window("set_window_menu", window,
                    [&](WindowMenus& held) { held.bar = std::move(bar); });
 }
 
 Result<void> popup_menu(WindowId window, const std::vector<MenuNode>& menu,
                         std::optional<MenuPosition> at) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return on_window("popup_menu", window, [&](WindowMenus& held) {
     held.popups.push_back({menu, at});
     held.popup_open = true;
@@ -84,15 +88,18 @@ Result<void> popup_menu(WindowId window, const std::vector<MenuNode>& menu,
 }
 
 Result<void> run_edit_command(WindowId window, EditCommand command) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return on_window("run_edit_command", window,
                    [&](WindowMenus& held) { held.edits.push_back(command); });
 }
 
 Result<void> minimize_window(WindowId window) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   return on_window("minimize_window", window, [](WindowMenus& held) { held.minimized = true; });
 }
 
 Result<PageTrayId> show_page_tray(const PageTrayLook& look) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("show_page_tray")) return std::unexpected(*failure);
   std::lock_guard lock(menus().mutex);
   PageTrayId id = menus().next_tray++;
@@ -101,6 +108,7 @@ Result<PageTrayId> show_page_tray(const PageTrayLook& look) {
 }
 
 Result<void> change_page_tray(PageTrayId tray, const PageTrayLook& look) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (auto failure = headless::injected_failure("change_page_tray"))
     return std::unexpected(*failure);
   std::lock_guard lock(menus().mutex);
@@ -114,6 +122,7 @@ Result<void> change_page_tray(PageTrayId tray, const PageTrayLook& look) {
 }
 
 void remove_page_tray(PageTrayId tray) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   std::lock_guard lock(menus().mutex);
   for (PageTray& held : menus().trays) {
     if (held.native == tray) held.record.removed = true;

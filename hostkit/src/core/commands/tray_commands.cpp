@@ -6,10 +6,10 @@
 #include <map>
 
 #include "core/commands/command_groups.hpp"
-#include "core/dispatch.hpp"
 #include "core/images.hpp"
 #include "core/menus.hpp"
 #include "core/page_events.hpp"
+#include "core/page_trays.hpp"
 #include "core/tray_state.hpp"
 #include "hostkit/app.hpp"
 #include "seam/page_trays.hpp"
@@ -248,6 +248,17 @@ json pointer_json(const std::string& id, const TrayPointerEvent& event) {
 
 }  // namespace
 
+void page_tray_pointer(AppState& app, backend::PageTrayId tray, const TrayPointerEvent& event) {
+  auto icon = shown_icon(app, tray);
+  if (icon && icon->handler) {
+    run_page_callback(icon->owner, *icon->handler, pointer_json(icon->look.id, event));
+  }
+}
+
+void page_tray_menu_chosen(AppState& app, backend::PageTrayId tray, backend::MenuItemKey item) {
+  if (auto icon = shown_icon(app, tray)) menu_item_chosen(app, icon->menu, item);
+}
+
 AppPlugin tray_command_group() {
   static constexpr std::string_view COMMANDS[] = {"get_by_id",
                                                   "new",
@@ -272,29 +283,3 @@ AppPlugin tray_command_group() {
 }
 
 }  // namespace hostkit::core
-
-// ----- what the backend reports ------------------------------------------------------------
-
-namespace hostkit::backend::events {
-
-void page_tray_pointer(PageTrayId tray, TrayPointerEvent event) {
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, tray, event] {
-    auto icon = core::shown_icon(*app, tray);
-    if (icon && icon->handler) {
-      core::run_page_callback(icon->owner, *icon->handler,
-                              core::pointer_json(icon->look.id, event));
-    }
-  });
-}
-
-void page_tray_menu_chosen(PageTrayId tray, MenuItemKey item) {
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, tray, item] {
-    if (auto icon = core::shown_icon(*app, tray)) core::menu_item_chosen(*app, icon->menu, item);
-  });
-}
-
-}  // namespace hostkit::backend::events
