@@ -132,28 +132,31 @@ void tray_menu_chosen(TrayIconId icon, MenuEntryId entry) {
 
 // ----- page menus and page tray icons ----------------------------------------------------
 
-void menu_item_chosen(WindowId window, MenuItemKey item) {
-  HOSTKIT_ASSERT_LOOP_THREAD();
+namespace {
+
+// Hands the report to the running application, if any, as a loop-dispatched callback.
+void to_app(std::function<void(core::AppState&)> report) {
   auto app = core::current_app();
   if (!app) return;
   core::deliver(core::CallbackKind::loop_dispatched,
-                [app, window, item] { core::menu_item_chosen_in_window(*app, window, item); });
+                [app, report = std::move(report)] { report(*app); });
+}
+
+}  // namespace
+
+void menu_item_chosen(WindowId window, MenuItemKey item) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  to_app([=](core::AppState& app) { core::menu_item_chosen_in_window(app, window, item); });
 }
 
 void page_tray_pointer(PageTrayId tray, TrayPointerEvent event) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched,
-                [app, tray, event] { core::page_tray_pointer(*app, tray, event); });
+  to_app([=](core::AppState& app) { core::page_tray_pointer(app, tray, event); });
 }
 
 void page_tray_menu_chosen(PageTrayId tray, MenuItemKey item) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched,
-                [app, tray, item] { core::page_tray_menu_chosen(*app, tray, item); });
+  to_app([=](core::AppState& app) { core::page_tray_menu_chosen(app, tray, item); });
 }
 
 void hot_key_pressed(const KeyChord& chord) {

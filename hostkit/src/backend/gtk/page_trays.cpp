@@ -83,11 +83,7 @@ Result<PageTrayId> show_page_tray(const PageTrayLook& look) {
   auto keys = std::make_shared<std::vector<MenuItemKey>>();
   auto layout = gtk::layout_of(look, *keys);
   gtk::TrayReports reports{
-      .clicked =
-          [id](PointerButton button) {
-            events::page_tray_pointer(id, TrayClick{button, ButtonPhase::down});
-            events::page_tray_pointer(id, TrayClick{button, ButtonPhase::up});
-          },
+      .pointer = [id](TrayPointerEvent event) { events::page_tray_pointer(id, event); },
       .chosen =
           [id, weak = std::weak_ptr(keys)](std::int32_t item) {
             auto held = weak.lock();

@@ -263,7 +263,11 @@ void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gc
                                         GDBusMethodInvocation* invocation, gpointer data) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   // A copy: the handlers may remove the icon.
-  auto clicked = static_cast<StatusNotifierItem*>(data)->reports_.clicked;
+  auto pointer = static_cast<StatusNotifierItem*>(data)->reports_.pointer;
+  auto clicked = [&](PointerButton button) {
+    pointer(TrayClick{button, ButtonPhase::down});
+    pointer(TrayClick{button, ButtonPhase::up});
+  };
   // Answered first: the handlers may end the program or open a box.
   g_dbus_method_invocation_return_value(invocation, nullptr);
   if (g_str_equal(method, "ProvideXdgActivationToken")) {

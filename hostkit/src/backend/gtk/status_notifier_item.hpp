@@ -24,10 +24,10 @@ struct TrayLook {
   bool menu_on_left_click = true;
 };
 
-// Where the icon's owner hears of the player: a press of a button on the icon (reported as
-// a press and a release), and the id of an item chosen in its menu.
+// Where the icon's owner hears of the player: the pointer on the icon (a click comes as a
+// press and a release), and the id of an item chosen in its menu.
 struct TrayReports {
-  std::function<void(PointerButton)> clicked;
+  std::function<void(TrayPointerEvent)> pointer;
   std::function<void(std::int32_t)> chosen;
 };
 

@@ -126,11 +126,7 @@ Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
                      .image = creation.image,
                      .menu_on_left_click = creation.menu_on_left_click};
   gtk::TrayReports reports{
-      .clicked =
-          [id](PointerButton button) {
-            events::tray_pointer(id, TrayClick{button, ButtonPhase::down});
-            events::tray_pointer(id, TrayClick{button, ButtonPhase::up});
-          },
+      .pointer = [id](TrayPointerEvent event) { events::tray_pointer(id, event); },
       .chosen =
           [id, menu = creation.menu](std::int32_t item) {
             const auto* entries = gtk::entries_of(menu);
