@@ -71,8 +71,10 @@ class PageCommandsTest(ScriptPageCase):
 
     def test_a_window_menu_bar_sits_above_the_page_and_reports_choices(self):
         client, window, mark = self.open_script_page("menubar")
-        heights = self.result(mark, "menubar")
-        self.assertLess(heights["after"], heights["before"], "the bar takes room from the view")
+        view_height = self.result(mark, "menubar")["height"]
+        window_height = window.inner_geometry()[3]
+        # The bar sits above the view, in the window's client area.
+        self.assertGreater(window_height - view_height, 10, (window_height, view_height))
         self.desktop.screenshot(self.artifact("page-menu-bar.png"))
         # The bar's first menu, at the window's top-left, opens; its first item is chosen.
         window.activate()
