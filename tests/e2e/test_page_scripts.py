@@ -4,40 +4,22 @@ window opens in the desktop's browser."""
 
 import time
 
-from harness.case import BUILD, DesktopCase
 from harness.notifications import NotificationService
 from harness.processes import wait_until
 from harness.programs import GAME_PATH, FakeBrowser
+from harness.script_page import ScriptPageCase
 from harness.x11 import Window
 
-# A game server page of server s12 that runs one of the game host's PAGE_SCRIPTS.
-SCRIPT_PAGE = "/qvrn/game.php?is_client=1&domain=s12&script={}"
 # The message box of a page's alert carries the application's name.
 BOX_TITLE = "Quorvane"
 
 
-class PageScriptsTest(DesktopCase):
+class PageScriptsTest(ScriptPageCase):
     def setUp(self):
         self.browser = FakeBrowser(self.desktop, self.artifact(f"{self.id()}.xdg-open.jsonl"))
 
     def open_script_page(self, script):
-        """Starts the client, which the login page sends on to the page running the script;
-        gives the client, its window and the host mark from before the start."""
-        self.host.forward_login(SCRIPT_PAGE.format(script))
-        self.addCleanup(self.host.forward_login, None)
-        mark = self.host.mark()
-        client = self.desktop.spawn("quorvane", [BUILD.client], env_extra=self.browser.env)
-        self.addCleanup(client.stop)
-        window = Window.of_process(self.desktop, client.pid)
-        self.host.wait_for(GAME_PATH, since=mark)
-        return client, window, mark
-
-    def page_report(self, mark, script):
-        def find():
-            found = [r for r in self.host.reports(mark)
-                     if r.get("page") == "scripts" and r.get("script") == script]
-            return found[0] if found else None
-        return wait_until(find, 30, f"the page reports on its {script} script")
+        return super().open_script_page(script, env_extra=self.browser.env)
 
     def boxes(self, client, window):
         found = self.desktop.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",

@@ -44,6 +44,9 @@ TEST_F(LoopThread, ALoopOnlyCallFromAWorkerStopsTheProgramNamingTheFunction) {
       {"send_notification",
        [](backend::WindowId) { (void)backend::send_notification({.title = "t", .body = "b"}); }},
       {"close_requested", [](backend::WindowId id) { backend::events::close_requested(id); }},
+      {"popup_menu", [](backend::WindowId id) { (void)backend::popup_menu(id, {}, std::nullopt); }},
+      {"show_page_tray", [](backend::WindowId) { (void)backend::show_page_tray({}); }},
+      {"menu_item_chosen", [](backend::WindowId id) { backend::events::menu_item_chosen(id, 1); }},
   };
   for (const OffLoopCase& c : cases) {
     SCOPED_TRACE(c.function);
@@ -60,6 +63,8 @@ TEST_F(LoopThread, TheSameCallsRunOnTheLoopThread) {
   EXPECT_TRUE(backend::show_window(main_).has_value());
   EXPECT_TRUE(backend::create_tray_menu({}).has_value());
   EXPECT_TRUE(backend::send_notification({.title = "t", .body = "b"}).has_value());
+  EXPECT_TRUE(backend::popup_menu(main_, {}, std::nullopt).has_value());
+  EXPECT_TRUE(backend::show_page_tray({}).has_value());
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "core/bridge.hpp"
 #include "core/bridge_wire.hpp"
 #include "core/dispatch.hpp"
+#include "core/documents.hpp"
+#include "core/menus.hpp"
+#include "core/page_trays.hpp"
 #include "core/tray_state.hpp"
 #include "plugins/global-shortcut/presses.hpp"
 
@@ -70,6 +73,7 @@ void window_destroyed(WindowId id) {
     std::erase(app->windows, window);
     last = app->windows.empty();
   }
+  core::document_gone(*app, id);
   core::deliver(core::CallbackKind::loop_dispatched, [app, window, last] {
     core::for_each_window_hook(*app, window, Destroyed{});
     if (last) exit_app(AppRef(app), 0);
@@ -79,7 +83,12 @@ void window_destroyed(WindowId id) {
 void page_load(WindowId id, std::string_view address, PageLoadPhase phase) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   auto app = core::current_app();
-  if (!app || !app->page_load_hook) return;
+  if (!app) return;
+  // The document before this one is gone once the new one is committed.
+  if (phase == PageLoadPhase::started && core::window_by_id(*app, id)) {
+    core::document_gone(*app, id);
+  }
+  if (!app->page_load_hook) return;
   auto window = core::window_by_id(*app, id);
   auto url = parse_url(address);
   if (!window || !url) return;  // a report whose address does not parse is dropped
@@ -119,6 +128,35 @@ void tray_menu_chosen(TrayIconId icon, MenuEntryId entry) {
       return;
     }
   });
+}
+
+// ----- page menus and page tray icons ----------------------------------------------------
+
+namespace {
+
+// Hands the report to the running application, if any, as a loop-dispatched callback.
+void to_app(std::function<void(core::AppState&)> report) {
+  auto app = core::current_app();
+  if (!app) return;
+  core::deliver(core::CallbackKind::loop_dispatched,
+                [app, report = std::move(report)] { report(*app); });
+}
+
+}  // namespace
+
+void menu_item_chosen(WindowId window, MenuItemKey item) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  to_app([=](core::AppState& app) { core::menu_item_chosen_in_window(app, window, item); });
+}
+
+void page_tray_pointer(PageTrayId tray, TrayPointerEvent event) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  to_app([=](core::AppState& app) { core::page_tray_pointer(app, tray, event); });
+}
+
+void page_tray_menu_chosen(PageTrayId tray, MenuItemKey item) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  to_app([=](core::AppState& app) { core::page_tray_menu_chosen(app, tray, item); });
 }
 
 void hot_key_pressed(const KeyChord& chord) {

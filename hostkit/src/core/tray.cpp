@@ -44,6 +44,10 @@ MenuEntryState::~MenuEntryState() {
   release_on_loop([entry = native] { backend::release_menu_entry(entry); });
 }
 
+bool has_app_tray_icon(AppState& app, std::string_view id) {
+  return std::ranges::any_of(app.tray_icons, [&](const auto& icon) { return icon->id == id; });
+}
+
 TrayMenuState::~TrayMenuState() {
   release_on_loop([menu = native] { backend::release_tray_menu(menu); });
 }

@@ -36,5 +36,7 @@ struct TrayIconState {
 
 // The icon of the application with the backend's id; none once it is gone. Loop thread only.
 std::shared_ptr<TrayIconState> registered_icon(const AppState& app, backend::TrayIconId native);
+// Whether the application itself built a tray icon with the id (pages may not take it).
+bool has_app_tray_icon(AppState& app, std::string_view id);
 
 }  // namespace hostkit::core

@@ -18,6 +18,8 @@
 #include "hostkit/tray.hpp"
 #include "hostkit/window.hpp"
 #include "seam/backend.hpp"
+#include "seam/menus.hpp"
+#include "seam/page_trays.hpp"
 #include "seam/tray.hpp"
 
 namespace hostkit::backend {
@@ -77,6 +79,14 @@ void tray_pointer(TrayIconId icon, TrayPointerEvent event);
 void tray_menu_chosen(TrayIconId icon, MenuEntryId entry);
 // A registered hot key went down.
 void hot_key_pressed(const KeyChord& chord);
+
+// ----- page menus and page tray icons ----------------------------------------------------
+
+// The player chose the item in the window's menu bar or in a menu popped up in it.
+void menu_item_chosen(WindowId window, MenuItemKey item);
+void page_tray_pointer(PageTrayId tray, TrayPointerEvent event);
+// The item was chosen in the page icon's menu.
+void page_tray_menu_chosen(PageTrayId tray, MenuItemKey item);
 
 // ----- the command bridge ----------------------------------------------------------------
 

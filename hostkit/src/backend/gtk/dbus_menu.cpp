@@ -1,18 +1,14 @@
-// The tray menu over com.canonical.dbusmenu. The root item has id 0 and the entries the ids
-// 1, 2, … from top to bottom; menus never change their entries, only the entries' check
-// marks change.
+// A tray menu over com.canonical.dbusmenu. The root item has id 0; the owner numbers the
+// others and hands over the whole layout whenever something in it changes.
 #include "dbus_menu.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <vector>
 
-#include "seam/events.hpp"
 #include "seam/loop_thread.hpp"
-#include "tray_menus.hpp"
 
 namespace hostkit::gtk {
 namespace {
@@ -78,21 +74,14 @@ GDBusInterfaceInfo* menu_interface() {
   return node->interfaces[0];
 }
 
-std::span<const backend::MenuEntryId> entries_of(backend::TrayMenuId menu) {
-  const auto* entries = find_tray_menu(menu);
-  if (!entries) return {};
-  return *entries;
+using Layout = DbusMenuLayout;
+
+const DbusMenuItem* item_at(const Layout& layout, std::int32_t id) {
+  if (id < 0 || static_cast<std::size_t>(id) >= layout.size()) return nullptr;
+  return &layout[static_cast<std::size_t>(id)];
 }
 
-// The entry behind an item id: nothing for the root and for ids outside the menu.
-const TrayMenuEntry* entry_at(std::span<const backend::MenuEntryId> entries, std::int32_t id) {
-  if (id < 1 || static_cast<std::size_t>(id) > entries.size()) return nullptr;
-  return find_tray_menu_entry(entries[static_cast<std::size_t>(id) - 1]);
-}
-
-bool item_exists(std::span<const backend::MenuEntryId> entries, std::int32_t id) {
-  return id == 0 || entry_at(entries, id) != nullptr;
-}
+bool item_exists(const Layout& layout, std::int32_t id) { return item_at(layout, id) != nullptr; }
 
 // In dbusmenu labels an underscore marks the mnemonic; a doubled one stands for itself.
 std::string menu_label(const std::string& label) {
@@ -121,8 +110,7 @@ class PropertyFilter {
 };
 
 // The item's properties as an a{sv}, limited to the wanted names.
-GVariant* item_properties(std::span<const backend::MenuEntryId> entries, std::int32_t id,
-                          const PropertyFilter& filter) {
+GVariant* item_properties(const Layout& layout, std::int32_t id, const PropertyFilter& filter) {
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
   auto add = [&](const char* name, GVariant* value) {
@@ -132,33 +120,40 @@ GVariant* item_properties(std::span<const backend::MenuEntryId> entries, std::in
       g_variant_unref(g_variant_ref_sink(value));
     }
   };
-  if (id == 0) {
-    add("children-display", g_variant_new_string("submenu"));
-  } else if (const TrayMenuEntry* entry = entry_at(entries, id)) {
-    add("label", g_variant_new_string(menu_label(entry->label).c_str()));
-    add("enabled", g_variant_new_boolean(entry->enabled));
+  const DbusMenuItem* item = item_at(layout, id);
+  if (!item) return g_variant_builder_end(&properties);
+  if (id == 0 || !item->children.empty()) add("children-display", g_variant_new_string("submenu"));
+  if (id != 0 && item->separator) {
+    add("type", g_variant_new_string("separator"));
+  } else if (id != 0) {
+    add("label", g_variant_new_string(menu_label(item->label).c_str()));
+    add("enabled", g_variant_new_boolean(item->enabled));
     add("visible", g_variant_new_boolean(true));
-    if (entry->toggle) {
+    if (item->toggle) {
       add("toggle-type", g_variant_new_string("checkmark"));
-      add("toggle-state", g_variant_new_int32(entry->checked ? 1 : 0));
+      add("toggle-state", g_variant_new_int32(item->checked ? 1 : 0));
+    }
+    if (!item->icon_png.empty()) {
+      add("icon-data", g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, item->icon_png.data(),
+                                                 item->icon_png.size(), 1));
     }
   }
   return g_variant_builder_end(&properties);
 }
 
 // The (ia{sv}av) node of the item with its children down to the depth (-1: all of them).
-GVariant* layout_node(std::span<const backend::MenuEntryId> entries, std::int32_t id,
-                      std::int32_t depth, const PropertyFilter& filter) {
+GVariant* layout_node(const Layout& layout, std::int32_t id, std::int32_t depth,
+                      const PropertyFilter& filter) {
   GVariantBuilder children;
   g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
-  if (id == 0 && depth != 0) {
-    for (std::size_t at = 0; at < entries.size(); ++at) {
-      auto child = static_cast<std::int32_t>(at + 1);
-      if (!entry_at(entries, child)) continue;
-      g_variant_builder_add(&children, "v", layout_node(entries, child, depth - 1, filter));
+  const DbusMenuItem* item = item_at(layout, id);
+  if (item && depth != 0) {
+    for (std::int32_t child : item->children) {
+      if (!item_exists(layout, child)) continue;
+      g_variant_builder_add(&children, "v", layout_node(layout, child, depth - 1, filter));
     }
   }
-  return g_variant_new("(i@a{sv}@av)", id, item_properties(entries, id, filter),
+  return g_variant_new("(i@a{sv}@av)", id, item_properties(layout, id, filter),
                        g_variant_builder_end(&children));
 }
 
@@ -182,10 +177,12 @@ void refuse_id(GDBusMethodInvocation* invocation, std::int32_t id) {
 
 Result<std::unique_ptr<DbusMenu>> DbusMenu::export_menu(GDBusConnection* connection,
                                                         const std::string& path,
-                                                        backend::TrayIconId icon,
-                                                        backend::TrayMenuId menu) {
+                                                        DbusMenuLayout layout,
+                                                        std::function<void(std::int32_t)> chosen) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  std::unique_ptr<DbusMenu> exported(new DbusMenu(connection, icon, menu));
+  if (layout.empty()) layout.emplace_back();
+  std::unique_ptr<DbusMenu> exported(
+      new DbusMenu(connection, std::move(layout), std::move(chosen)));
   static const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
   GError* error = nullptr;
   exported->registration_ = g_dbus_connection_register_object(
@@ -199,26 +196,28 @@ Result<std::unique_ptr<DbusMenu>> DbusMenu::export_menu(GDBusConnection* connect
   return exported;
 }
 
-DbusMenu::DbusMenu(GDBusConnection* connection, backend::TrayIconId icon, backend::TrayMenuId menu)
-    : connection_(connection), icon_(icon), menu_(menu) {}
+DbusMenu::DbusMenu(GDBusConnection* connection, DbusMenuLayout layout,
+                   std::function<void(std::int32_t)> chosen)
+    : connection_(connection), layout_(std::move(layout)), chosen_(std::move(chosen)) {}
 
 DbusMenu::~DbusMenu() {
   if (registration_ != 0) g_dbus_connection_unregister_object(connection_, registration_);
 }
 
-void DbusMenu::entry_changed(backend::MenuEntryId entry) {
-  auto entries = entries_of(menu_);
+void DbusMenu::update(DbusMenuLayout layout) {
+  if (layout.empty()) layout.emplace_back();
   PropertyFilter all(nullptr);
   GVariantBuilder updated;
   g_variant_builder_init(&updated, G_VARIANT_TYPE("a(ia{sv})"));
-  bool held = false;
-  for (std::size_t at = 0; at < entries.size(); ++at) {
-    if (entries[at] != entry) continue;
-    auto id = static_cast<std::int32_t>(at + 1);
-    g_variant_builder_add(&updated, "(i@a{sv})", id, item_properties(entries, id, all));
-    held = true;
+  bool changed = layout.size() != layout_.size();
+  for (std::size_t at = 0; at < layout.size(); ++at) {
+    if (at < layout_.size() && layout[at] == layout_[at]) continue;
+    changed = true;
+    auto id = static_cast<std::int32_t>(at);
+    g_variant_builder_add(&updated, "(i@a{sv})", id, item_properties(layout, id, all));
   }
-  if (!held) {
+  layout_ = std::move(layout);
+  if (!changed) {
     g_variant_builder_clear(&updated);
     return;
   }
@@ -255,7 +254,7 @@ GVariant* DbusMenu::on_get_property(GDBusConnection*, const gchar*, const gchar*
 void DbusMenu::answer(const gchar* method, GVariant* parameters,
                       GDBusMethodInvocation* invocation) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  auto entries = entries_of(menu_);
+  const Layout& entries = layout_;
   if (g_str_equal(method, "GetLayout")) {
     std::int32_t parent = 0;
     std::int32_t depth = 0;
@@ -347,10 +346,9 @@ void DbusMenu::answer(const gchar* method, GVariant* parameters,
 
 void DbusMenu::report_event(std::int32_t id, const gchar* event) {
   if (!g_str_equal(event, "clicked")) return;
-  auto entries = entries_of(menu_);
-  const TrayMenuEntry* entry = entry_at(entries, id);
-  if (!entry || !entry->enabled) return;
-  backend::events::tray_menu_chosen(icon_, entries[static_cast<std::size_t>(id) - 1]);
+  const DbusMenuItem* item = item_at(layout_, id);
+  if (id == 0 || !item || !item->enabled || item->separator || !item->children.empty()) return;
+  chosen_(id);
 }
 
 }  // namespace hostkit::gtk

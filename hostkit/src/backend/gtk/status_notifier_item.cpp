@@ -35,6 +35,9 @@ constexpr const char* ITEM_XML = R"xml(<node>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewToolTip"/>
     <method name="Activate">
       <arg type="i" name="x" direction="in"/>
       <arg type="i" name="y" direction="in"/>
@@ -92,9 +95,18 @@ GVariant* icon_pixmaps(const std::optional<RgbaImage>& image) {
   return g_variant_builder_end(&pixmaps);
 }
 
-void report_click(backend::TrayIconId icon, PointerButton button) {
-  backend::events::tray_pointer(icon, TrayClick{button, ButtonPhase::down});
-  backend::events::tray_pointer(icon, TrayClick{button, ButtonPhase::up});
+Result<void> valid_image(const std::optional<RgbaImage>& image) {
+  if (image && image->rgba.size() != std::size_t{image->width} * image->height * 4) {
+    return platform_error(fmt::format("the tray image has {} bytes for {} x {} pixels",
+                                      image->rgba.size(), image->width, image->height));
+  }
+  return {};
+}
+
+// Each item has a bus name of its own, whoever made it.
+std::uint64_t next_item_number() {
+  static std::uint64_t number = 0;
+  return ++number;
 }
 
 void on_registered(GObject* connection, GAsyncResult* result, gpointer) {
@@ -112,28 +124,50 @@ void on_registered(GObject* connection, GAsyncResult* result, gpointer) {
 }  // namespace
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
-    backend::TrayIconId icon, const backend::TrayIconCreation& creation) {
+    TrayLook look, std::optional<DbusMenuLayout> menu, TrayReports reports) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  if (creation.image) {
-    const RgbaImage& image = *creation.image;
-    if (image.rgba.size() != std::size_t{image.width} * image.height * 4) {
-      return platform_error(fmt::format("the tray image has {} bytes for {} x {} pixels",
-                                        image.rgba.size(), image.width, image.height));
-    }
-  }
-  std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(icon, creation));
-  auto on_bus = item->go_on_bus();
+  auto image = valid_image(look.image);
+  if (!image) return std::unexpected(image.error());
+  std::unique_ptr<StatusNotifierItem> item(
+      new StatusNotifierItem(std::move(look), std::move(reports)));
+  auto on_bus = item->go_on_bus(std::move(menu));
   if (!on_bus) return std::unexpected(on_bus.error());
   return item;
 }
 
-StatusNotifierItem::StatusNotifierItem(backend::TrayIconId icon,
-                                       const backend::TrayIconCreation& creation)
-    : icon_(icon),
-      creation_(creation),
-      bus_name_(fmt::format("org.kde.StatusNotifierItem-{}-{}", getpid(), icon)) {}
+StatusNotifierItem::StatusNotifierItem(TrayLook look, TrayReports reports)
+    : look_(std::move(look)),
+      reports_(std::move(reports)),
+      bus_name_(fmt::format("org.kde.StatusNotifierItem-{}-{}", getpid(), next_item_number())) {}
 
-Result<void> StatusNotifierItem::go_on_bus() {
+Result<void> StatusNotifierItem::export_menu(DbusMenuLayout menu) {
+  auto exported = DbusMenu::export_menu(connection_, MENU_PATH, std::move(menu), reports_.chosen);
+  if (!exported) return std::unexpected(exported.error());
+  menu_ = *std::move(exported);
+  return {};
+}
+
+Result<void> StatusNotifierItem::update(TrayLook look, std::optional<DbusMenuLayout> menu) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  auto image = valid_image(look.image);
+  if (!image) return std::unexpected(image.error());
+  look_ = std::move(look);
+  if (menu && menu_) {
+    menu_->update(*std::move(menu));
+  } else if (menu) {
+    auto exported = export_menu(*std::move(menu));
+    if (!exported) return exported;
+  } else {
+    menu_.reset();
+  }
+  for (const char* signal : {"NewTitle", "NewIcon", "NewToolTip"}) {
+    g_dbus_connection_emit_signal(connection_, nullptr, ITEM_PATH, ITEM_INTERFACE, signal, nullptr,
+                                  nullptr);
+  }
+  return {};
+}
+
+Result<void> StatusNotifierItem::go_on_bus(std::optional<DbusMenuLayout> menu) {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!address) return failure_of("no session bus for the tray icon", error);
@@ -162,10 +196,9 @@ Result<void> StatusNotifierItem::go_on_bus() {
   registration_ = g_dbus_connection_register_object(connection_, ITEM_PATH, item_interface(),
                                                     &vtable, this, nullptr, &error);
   if (registration_ == 0) return failure_of("cannot export the tray icon", error);
-  if (creation_.menu) {
-    auto menu = DbusMenu::export_menu(connection_, MENU_PATH, icon_, *creation_.menu);
-    if (!menu) return std::unexpected(menu.error());
-    menu_ = *std::move(menu);
+  if (menu) {
+    auto exported = export_menu(*std::move(menu));
+    if (!exported) return exported;
   }
 
   // Hosts find items by this name; it is ours alone, so it cannot be queued for.
@@ -208,10 +241,6 @@ StatusNotifierItem::~StatusNotifierItem() {
   g_object_unref(connection_);
 }
 
-void StatusNotifierItem::menu_entry_changed(backend::MenuEntryId entry) {
-  if (menu_) menu_->entry_changed(entry);
-}
-
 void StatusNotifierItem::register_with(const std::string& watcher) {
   registered_with_ = watcher;
   g_dbus_connection_call(connection_, watcher.c_str(), WATCHER_PATH, WATCHER_NAME,
@@ -233,7 +262,12 @@ void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gc
                                         const gchar* method, GVariant* arguments,
                                         GDBusMethodInvocation* invocation, gpointer data) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  backend::TrayIconId icon = static_cast<StatusNotifierItem*>(data)->icon_;
+  // A copy: the handlers may remove the icon.
+  auto pointer = static_cast<StatusNotifierItem*>(data)->reports_.pointer;
+  auto clicked = [&](PointerButton button) {
+    pointer(TrayClick{button, ButtonPhase::down});
+    pointer(TrayClick{button, ButtonPhase::up});
+  };
   // Answered first: the handlers may end the program or open a box.
   g_dbus_method_invocation_return_value(invocation, nullptr);
   if (g_str_equal(method, "ProvideXdgActivationToken")) {
@@ -242,11 +276,11 @@ void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gc
     g_variant_get(arguments, "(&s)", &token);
     compat::hand_activation_token(token);
   } else if (g_str_equal(method, "Activate")) {
-    report_click(icon, PointerButton::left);
+    clicked(PointerButton::left);
   } else if (g_str_equal(method, "SecondaryActivate")) {
-    report_click(icon, PointerButton::middle);
+    clicked(PointerButton::middle);
   } else if (g_str_equal(method, "ContextMenu")) {
-    report_click(icon, PointerButton::right);
+    clicked(PointerButton::right);
   }
   // Scroll: the pointer events have no wheel.
 }
@@ -262,24 +296,25 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
 
 GVariant* StatusNotifierItem::property(const gchar* name) const {
   const gchar* program = g_get_prgname();
-  std::string tooltip = creation_.tooltip.value_or("");
+  std::string tooltip = look_.tooltip.value_or("");
   if (g_str_equal(name, "Category")) return g_variant_new_string("ApplicationStatus");
   // Hosts remember per id where the player put the icon, so it names the program too.
   if (g_str_equal(name, "Id")) {
     return g_variant_new_string(
-        (program ? fmt::format("{}-{}", program, creation_.id) : creation_.id).c_str());
+        (program ? fmt::format("{}-{}", program, look_.id) : look_.id).c_str());
   }
   if (g_str_equal(name, "Title")) {
-    return g_variant_new_string(!tooltip.empty() ? tooltip.c_str() : program ? program : "");
+    std::string title = look_.title.value_or(tooltip);
+    return g_variant_new_string(!title.empty() ? title.c_str() : program ? program : "");
   }
   if (g_str_equal(name, "Status")) return g_variant_new_string("Active");
   if (g_str_equal(name, "ToolTip")) {
     return g_variant_new("(s@a(iiay)ss)", "", icon_pixmaps(std::nullopt), tooltip.c_str(), "");
   }
-  if (g_str_equal(name, "IconPixmap")) return icon_pixmaps(creation_.image);
+  if (g_str_equal(name, "IconPixmap")) return icon_pixmaps(look_.image);
   // With the menu on the left button too, the host opens it and reports no left click.
   if (g_str_equal(name, "ItemIsMenu")) {
-    return g_variant_new_boolean(menu_ && creation_.menu_on_left_click);
+    return g_variant_new_boolean(menu_ && look_.menu_on_left_click);
   }
   if (g_str_equal(name, "Menu")) return g_variant_new_object_path(menu_ ? MENU_PATH : "/");
   return nullptr;

@@ -2,21 +2,35 @@
 // StatusNotifierItem on the session bus that exports its menu.
 #include "seam/tray.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
+#include "seam/events.hpp"
 #include "seam/loop_thread.hpp"
 #include "status_notifier_item.hpp"
-#include "tray_menus.hpp"
 
 namespace hostkit {
 namespace gtk {
 namespace {
 
+struct Entry {
+  std::string label;
+  bool enabled = true;
+  bool toggle = false;
+  bool checked = false;
+};
+
+struct Icon {
+  std::unique_ptr<StatusNotifierItem> item;
+  TrayLook look;
+  std::optional<backend::TrayMenuId> menu;
+};
+
 struct Trays {
-  std::map<backend::MenuEntryId, TrayMenuEntry> entries;
+  std::map<backend::MenuEntryId, Entry> entries;
   std::map<backend::TrayMenuId, std::vector<backend::MenuEntryId>> menus;
-  std::map<backend::TrayIconId, std::unique_ptr<StatusNotifierItem>> icons;
+  std::map<backend::TrayIconId, Icon> icons;
   std::uint64_t next_id = 1;
 };
 
@@ -29,23 +43,36 @@ Trays& trays() {
 backend::MenuEntryId add_entry(const backend::MenuEntryCreation& creation, bool toggle,
                                bool checked) {
   backend::MenuEntryId id = trays().next_id++;
-  trays().entries[id] = TrayMenuEntry{
+  trays().entries[id] = Entry{
       .label = creation.label, .enabled = creation.enabled, .toggle = toggle, .checked = checked};
   return id;
 }
 
-}  // namespace
-
-const TrayMenuEntry* find_tray_menu_entry(backend::MenuEntryId entry) {
-  auto found = trays().entries.find(entry);
-  return found == trays().entries.end() ? nullptr : &found->second;
-}
-
-const std::vector<backend::MenuEntryId>* find_tray_menu(backend::TrayMenuId menu) {
-  auto found = trays().menus.find(menu);
+const std::vector<backend::MenuEntryId>* entries_of(std::optional<backend::TrayMenuId> menu) {
+  auto found = menu ? trays().menus.find(*menu) : trays().menus.end();
   return found == trays().menus.end() ? nullptr : &found->second;
 }
 
+// The menu's entries take the ids 1, 2, … from top to bottom; released ones show nothing.
+std::optional<DbusMenuLayout> layout_of(std::optional<backend::TrayMenuId> menu) {
+  const auto* entries = entries_of(menu);
+  if (!entries) return std::nullopt;
+  DbusMenuLayout layout(1);
+  for (backend::MenuEntryId id : *entries) {
+    auto found = trays().entries.find(id);
+    layout.push_back({});
+    if (found == trays().entries.end()) continue;
+    const Entry& entry = found->second;
+    layout.back() = DbusMenuItem{.label = entry.label,
+                                 .enabled = entry.enabled,
+                                 .toggle = entry.toggle,
+                                 .checked = entry.checked};
+    layout.front().children.push_back(static_cast<std::int32_t>(layout.size() - 1));
+  }
+  return layout;
+}
+
+}  // namespace
 }  // namespace gtk
 
 namespace backend {
@@ -66,7 +93,12 @@ void set_menu_entry_checked(MenuEntryId entry, bool checked) {
   auto found = gtk::trays().entries.find(entry);
   if (found == gtk::trays().entries.end()) return;
   found->second.checked = checked;
-  for (const auto& [id, icon] : gtk::trays().icons) icon->menu_entry_changed(entry);
+  for (auto& [id, icon] : gtk::trays().icons) {
+    const auto* entries = gtk::entries_of(icon.menu);
+    if (entries && std::ranges::find(*entries, entry) != entries->end()) {
+      (void)icon.item->update(icon.look, gtk::layout_of(icon.menu));
+    }
+  }
 }
 
 void release_menu_entry(MenuEntryId entry) {
@@ -89,9 +121,24 @@ void release_tray_menu(TrayMenuId menu) {
 Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   TrayIconId id = gtk::trays().next_id++;
-  auto item = gtk::StatusNotifierItem::create(id, creation);
+  gtk::TrayLook look{.id = creation.id,
+                     .tooltip = creation.tooltip,
+                     .image = creation.image,
+                     .menu_on_left_click = creation.menu_on_left_click};
+  gtk::TrayReports reports{
+      .pointer = [id](TrayPointerEvent event) { events::tray_pointer(id, event); },
+      .chosen =
+          [id, menu = creation.menu](std::int32_t item) {
+            const auto* entries = gtk::entries_of(menu);
+            if (entries && item >= 1 && static_cast<std::size_t>(item) <= entries->size()) {
+              events::tray_menu_chosen(id, (*entries)[static_cast<std::size_t>(item) - 1]);
+            }
+          },
+  };
+  auto item =
+      gtk::StatusNotifierItem::create(look, gtk::layout_of(creation.menu), std::move(reports));
   if (!item) return std::unexpected(item.error());
-  gtk::trays().icons[id] = *std::move(item);
+  gtk::trays().icons[id] = gtk::Icon{*std::move(item), std::move(look), creation.menu};
   return id;
 }
 

@@ -248,7 +248,11 @@ Result<WindowId> create_window(const WindowCreation& creation) {
     gtk_widget_destroy(GTK_WIDGET(record.window));
     return std::unexpected(view.error());
   }
-  gtk_container_add(GTK_CONTAINER(record.window), GTK_WIDGET(*view));
+  // A box, so that a menu bar can go above the view.
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(*view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(record.window), content);
+  gtk_widget_show(content);
   gtk_widget_show(GTK_WIDGET(*view));
 
   GtkWindow* window = record.window;

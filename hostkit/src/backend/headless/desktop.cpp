@@ -6,6 +6,7 @@
 #include "hostkit_headless/file_dialogs.hpp"
 #include "hostkit_headless/hot_keys.hpp"
 #include "hostkit_headless/launches.hpp"
+#include "hostkit_headless/menus.hpp"
 #include "hostkit_headless/message_boxes.hpp"
 #include "hostkit_headless/notifications.hpp"
 #include "hostkit_headless/tray.hpp"
@@ -97,6 +98,7 @@ void reset_desktop() {
   forget_notifications();
   forget_hot_keys();
   forget_trays();
+  forget_menus();
   forget_launches();
 }
 

@@ -8,6 +8,7 @@
 #include "core/bridge.hpp"
 #include "core/command_json.hpp"
 #include "core/commands/command_groups.hpp"
+#include "core/page_events.hpp"
 
 namespace hostkit::core {
 namespace {
@@ -58,10 +59,7 @@ void deliver_event(Listeners& listeners, const std::string& event, const json& p
   for (const Listener& listener : targets) {
     if (!listener.view->alive) continue;
     json message = {{"event", event}, {"id", listener.id}, {"payload", payload}};
-    // Everything page-supplied enters the script as JSON, never as code.
-    std::string script = fmt::format("window.__HOSTKIT_INTERNALS__.runCallback({}, {});",
-                                     listener.handler, message.dump());
-    (void)backend::run_page_script(listener.view->id, script);  // a closing view misses it
+    run_page_callback(listener.view->id, listener.handler, message);
   }
 }
 
