@@ -1,9 +1,10 @@
-// decode_http_call and decode_posted_call over arbitrary bytes. The input reads like the
-// message a backend hands over:
-//   "posted <document address>\n<message>"            a posted message, or
+// decode_http_call and decode_posted_call, then decode_payload, over arbitrary bytes. The
+// input reads like the message a backend hands over:
+//   "posted <head>\n<payload>"                         a posted message, or
 //   "<method> <path>\n<name>: <value>\n...\n\n<body>"  an HTTP-style request.
-// Every call either decodes to what the bytes say or is refused with a reason, and the
-// answer that goes back for it can always be written.
+// Every call either decodes to what the bytes say or is refused with a reason (a posted call
+// without an error callback is dropped), and the answer that goes back for it can always be
+// written.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,21 +56,40 @@ void check_call(const BridgeCall& call) {
     fuzz::require(fuzz::writes_as_json(*payload), "a JSON payload can be written back");
   }
   // The access rule's refusal carries the key back to the page, whatever its bytes.
-  std::string script = hostkit::core::reply_script(
+  std::string answer = hostkit::core::posted_answer(
       {call.callback, std::unexpected("Command " + call.command + " not allowed by ACL")});
-  fuzz::require(fuzz::is_valid_utf8(script), "the refusal's script is UTF-8");
+  fuzz::require(fuzz::is_valid_utf8(answer), "the refusal's answer is UTF-8");
 }
 
-void decode_posted(std::string_view address, std::string_view message) {
-  auto call = hostkit::core::decode_posted_call(message, std::string(address), std::string(WINDOW),
-                                                std::string(WEBVIEW));
-  if (!call) {
-    fuzz::require(!call.error().empty(), "a refusal says why");
+// The call with its payload decoded, or nothing when the payload was refused.
+std::optional<BridgeCall> with_payload(hostkit::core::ArrivedCall arrived) {
+  auto payload = hostkit::core::decode_payload(std::move(arrived.payload));
+  if (!payload) {
+    fuzz::require(!payload.error().empty(), "a refusal says why");
+    return std::nullopt;
+  }
+  arrived.call.payload = *std::move(payload);
+  return std::move(arrived.call);
+}
+
+void decode_posted(std::string_view head, std::string_view payload) {
+  auto arrived = hostkit::core::decode_posted_call({std::string(head), std::string(payload)},
+                                                   std::string(WINDOW), std::string(WEBVIEW));
+  if (!arrived) {
+    if (arrived.error()) {
+      fuzz::require(!arrived.error()->answer && !arrived.error()->answer.error().empty(),
+                    "a refusal says why");
+      fuzz::require(fuzz::is_valid_utf8(hostkit::core::posted_answer(*arrived.error())),
+                    "the refusal's answer is UTF-8");
+    }
     return;
   }
+  std::string expected_address = json::parse(head)[0].get<std::string>();
+  auto call = with_payload(*std::move(arrived));
+  if (!call) return;
   check_call(*call);
   const auto* transport = std::get_if<hostkit::core::PostedMessageTransport>(&call->transport);
-  fuzz::require(transport != nullptr && transport->document_address == address,
+  fuzz::require(transport != nullptr && transport->document_address == expected_address,
                 "a posted call keeps the document's address");
   (void)hostkit::caller_address_from_document(transport->document_address);
 }
@@ -79,7 +99,7 @@ void decode_http(std::string_view request_line, std::string_view rest) {
   std::size_t blank = request_line.find(' ');
   request.method = std::string(request_line.substr(0, blank));
   if (blank != std::string_view::npos) request.path = std::string(request_line.substr(blank + 1));
-  // Backends hand over header names in lower case; the first of a repeated header counts.
+  // Backends hand over header names in lower case, and every header as it came.
   while (!rest.empty()) {
     std::string_view line = fuzz::next_line(rest);
     if (line.empty()) break;
@@ -88,13 +108,19 @@ void decode_http(std::string_view request_line, std::string_view rest) {
     if (value.starts_with(' ')) value.remove_prefix(1);
     request.headers.emplace(lower(line.substr(0, colon)), std::string(value));
   }
-  request.body = {reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()};
+  request.body.assign(rest.begin(), rest.end());
 
-  auto call = hostkit::core::decode_http_call(request, std::string(WINDOW), std::string(WEBVIEW));
-  if (!call) {
-    fuzz::require(!call.error().empty(), "a refusal says why");
+  auto arrived =
+      hostkit::core::decode_http_call(request, std::string(WINDOW), std::string(WEBVIEW));
+  if (!arrived) {
+    fuzz::require(!arrived.error().empty(), "a refusal says why");
     return;
   }
+  for (std::string_view name : {"hostkit-invoke-key", "hostkit-callback", "hostkit-error"}) {
+    fuzz::require(request.headers.count(name) <= 1, "a repeated bridge header is refused");
+  }
+  auto call = with_payload(*std::move(arrived));
+  if (!call) return;
   check_call(*call);
   fuzz::require(request.method == "POST", "only POST requests are calls");
   fuzz::require(is_decimal(header(request, "hostkit-callback").value_or("")) &&

@@ -10,19 +10,31 @@ import { outcome, renderPageApi, source } from "./fake_page.mjs";
 const KEY = "k".repeat(20);
 
 // A page with the page API and the transport, whose fetch answers with respond(url, options):
-// a {status, body} answer, or a thrown error for a fetch the engine refuses.
+// a {status, body} answer, or a thrown error for a fetch the engine refuses. Posted calls are
+// recorded, and the relay's answers are dispatched on the document with answerPosted.
 function pageWithTransport(respond) {
   const fetches = [];
   const posted = [];
+  const listeners = new Map();
+  const CustomEvent = class {
+    constructor(type, { detail }) {
+      this.type = type;
+      this.detail = detail;
+    }
+  };
+  const document = {
+    addEventListener(type, listener) {
+      listeners.set(type, [...(listeners.get(type) ?? []), listener]);
+    },
+    dispatchEvent(event) {
+      if (event.type === "hostkit-posted-call") posted.push(event);
+      for (const listener of listeners.get(event.type) ?? []) listener(event);
+    },
+  };
   const window = {
     crypto: webcrypto,
-    CustomEvent: class {
-      constructor(type, { detail }) {
-        this.type = type;
-        this.detail = detail;
-      }
-    },
-    document: { dispatchEvent: (event) => posted.push(event) },
+    CustomEvent,
+    document,
     async fetch(url, options) {
       fetches.push({ url, options });
       const { status, body } = respond(url, options);
@@ -36,7 +48,8 @@ function pageWithTransport(respond) {
     window,
   );
   const invoke = (cmd, args) => outcome(window.__HOSTKIT__.core.invoke(cmd, args));
-  return { window, fetches, posted, invoke };
+  const answerPosted = (text) => document.dispatchEvent(new CustomEvent("hostkit-posted-answer", { detail: text }));
+  return { window, fetches, posted, invoke, answerPosted };
 }
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
@@ -85,29 +98,61 @@ describe("gtk bridge transport", () => {
   });
 
   it("posts calls once the engine refuses a fetch, and fetches no more", async () => {
-    const { window, fetches, posted, invoke } = pageWithTransport(refuse);
+    const { fetches, posted, invoke, answerPosted } = pageWithTransport(refuse);
     const first = invoke("plugin:app|version", {});
     await settle();
-    invoke("greet", { name: "abc" });
+    const second = invoke("greet", { name: "abc" });
     await settle();
     assert.equal(fetches.length, 1);
+    // What the relay reads before the payload comes apart from it.
     assert.deepEqual(
-      posted.map(({ type, detail }) => [type, detail.error, JSON.parse(detail.call)]),
+      posted.map(({ type, detail }) => [type, { ...detail }]),
       [
-        ["hostkit-posted-call", 2, { cmd: "plugin:app|version", callback: 1, error: 2, payload: {}, key: KEY }],
-        ["hostkit-posted-call", 4, { cmd: "greet", callback: 3, error: 4, payload: { name: "abc" }, key: KEY }],
+        ["hostkit-posted-call", { cmd: "plugin:app|version", key: KEY, callback: 1, error: 2, payload: "{}" }],
+        ["hostkit-posted-call", { cmd: "greet", key: KEY, callback: 3, error: 4, payload: '{"name":"abc"}' }],
       ],
     );
-    // Both name this document, as the answers' guard does.
-    const token = window.__HOSTKIT_INTERNALS__.postedCallDocument;
-    assert.match(token, /^[0-9a-f]{32}$/);
-    assert.deepEqual(
-      posted.map(({ detail }) => detail.document),
-      [token, token],
-    );
-    window.__HOSTKIT_INTERNALS__.runCallback(1, "1.2.5");
+    answerPosted('[1,"1.2.5"]');
+    answerPosted('[4,"Command greet not found"]');
     await settle();
     assert.deepEqual(first.now, ["value", "1.2.5"]);
+    assert.deepEqual(second.now, ["error", "Command greet not found"]);
+  });
+
+  it("fails a call that cannot be sent alone, and stays on fetch", async () => {
+    const { fetches, posted, invoke } = pageWithTransport(() => ({ status: 200, body: "null" }));
+    const cyclic = {};
+    cyclic.self = cyclic;
+    // A lone surrogate has no UTF-8 form for the request's path; a cyclic payload no JSON.
+    const unsendable = [invoke("greet\ud800", {}), invoke("greet", cyclic)];
+    const bytes = invoke("greet", new Uint8Array([1]));
+    await settle();
+    const [surrogate, cycle] = unsendable.map((state) => state.now);
+    assert.equal(surrogate[0], "error");
+    assert.match(surrogate[1].message, /no valid Unicode text/);
+    assert.equal(cycle[0], "error");
+    assert.deepEqual(bytes.now, ["value", null]);
+    assert.deepEqual(
+      fetches.map(({ url }) => url),
+      ["ipc://localhost/greet"],
+    );
+    assert.equal(posted.length, 0);
+  });
+
+  it("fails a call that cannot be posted alone", async () => {
+    const { posted, invoke } = pageWithTransport(refuse);
+    invoke("greet", {});
+    await settle();
+    const surrogate = invoke("greet\udc00", {});
+    const next = invoke("greet", { a: 1 });
+    await settle();
+    assert.equal(surrogate.now[0], "error");
+    assert.match(surrogate.now[1].message, /no valid Unicode text/);
+    assert.equal(next.now, "pending");
+    assert.deepEqual(
+      posted.map(({ detail }) => detail.cmd),
+      ["greet", "greet"],
+    );
   });
 
   it("refuses bytes where it can only post", async () => {
@@ -117,10 +162,5 @@ describe("gtk bridge transport", () => {
     assert.equal(state.now[0], "error");
     assert.match(state.now[1].message, /binary payloads/);
     assert.equal(posted.length, 0);
-  });
-
-  it("gives every document its own token", () => {
-    const tokens = [1, 2].map(() => pageWithTransport(refuse).window.__HOSTKIT_INTERNALS__.postedCallDocument);
-    assert.notEqual(tokens[0], tokens[1]);
   });
 });

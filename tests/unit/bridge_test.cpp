@@ -27,8 +27,9 @@ class Bridge : public test::HeadlessTest {
         .label = "other", .start_url = hostkit::BuiltInPath{"/index.html"}, .title = "Other"});
     context.authority = hostkit::new_command_authority(
         {}, test::grants_for({"plugin:app|name", "plugin:app|nothing", "plugin:window|title",
-                              "plugin:window|inner_size", "plugin:path|join", "plugin:event|listen",
-                              "plugin:event|emit", "plugin:global-shortcut|register"}));
+                              "plugin:window|inner_size", "plugin:window|set_title",
+                              "plugin:path|join", "plugin:event|listen", "plugin:event|emit",
+                              "plugin:global-shortcut|register"}));
     auto app = headless::start_app(std::move(builder), std::move(context));
     ASSERT_TRUE(app);
     app_ = *app;
@@ -162,6 +163,40 @@ TEST_F(Bridge, EmittedEventsRunTheListenersCallbackAsData) {
             "window.__HOSTKIT_INTERNALS__.runCallback(7, "
             "{\"event\":\"score:changed\",\"id\":1,\"payload\":\"</script>\\\"'\"});");
   EXPECT_TRUE(headless::window("other")->view.scripts_run.empty());
+}
+
+// The next document numbers its callbacks from 1 again: a listener of the one before must not
+// run the same id there.
+TEST_F(Bridge, ListenersGoWithTheirDocument) {
+  start();
+  const auto& scripts = headless::window("main")->view.scripts_run;
+  auto emit = [&] {
+    value_of(call("plugin:event|emit", {{"event", "tick"}, {"payload", 1}}));
+    return scripts.size();
+  };
+  value_of(call("plugin:event|listen", {{"event", "tick"}, {"handler", 3}}));
+  ASSERT_EQ(emit(), 1u);
+
+  headless::navigate("main", "https://game.example/b");
+  EXPECT_EQ(emit(), 1u) << "the new document's callback 3 is not the listener's";
+
+  // Each load of the page listens once: reloads do not pile listeners up.
+  for (int load = 0; load < 3; ++load) {
+    headless::navigate("main", "https://game.example/b");
+    value_of(call("plugin:event|listen", {{"event", "tick"}, {"handler", 3}}));
+  }
+  EXPECT_EQ(emit(), 2u);
+  // Another window's navigation leaves this one's listener be.
+  headless::navigate("other", "https://game.example/c");
+  EXPECT_EQ(emit(), 3u);
+}
+
+TEST_F(Bridge, ATitleWithNulIsRefusedAndChangesNothing) {
+  start();
+  std::string title("A\0B", 3);
+  EXPECT_EQ(error_of(call("plugin:window|set_title", {{"value", title}})),
+            "a window title cannot hold a NUL character");
+  EXPECT_EQ(headless::window("main")->title, "Probe");
 }
 
 TEST_F(Bridge, ChannelDataGoesOnlyToTheViewThatOwnsIt) {

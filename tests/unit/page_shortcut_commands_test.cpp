@@ -44,6 +44,32 @@ TEST_F(PageShortcuts, PressesOfAPageShortcutRunThePagesCallback) {
   EXPECT_EQ(call("is_registered", {{"shortcut", "ctrl+k"}}), json(false));
 }
 
+// A page's handler reports to a callback id of its document, which the next one reuses.
+TEST_F(PageShortcuts, APagesShortcutsGoWithItsDocument) {
+  const auto ctrl_k = *hostkit::parse_key_chord("ctrl+k");
+  ASSERT_EQ(call("register", {{"shortcuts", {"ctrl+k"}}, {"handler", 9}}), json(nullptr));
+  headless::press_chord(ctrl_k);
+  headless::release_chord(ctrl_k);
+  headless::pump(std::chrono::milliseconds(50));  // the release is reported from a thread
+  const auto& scripts = headless::window("main")->view.scripts_run;
+  ASSERT_EQ(scripts.size(), 2u);
+
+  // Pressed in one document, released in the next: the release is not the next one's.
+  headless::press_chord(ctrl_k);
+  ASSERT_EQ(scripts.size(), 3u);
+  headless::navigate("main", "https://game.example/next");
+  headless::release_chord(ctrl_k);
+  headless::pump(std::chrono::milliseconds(50));
+  EXPECT_EQ(scripts.size(), 3u);
+
+  EXPECT_EQ(call("is_registered", {{"shortcut", "ctrl+k"}}), json(false));
+  EXPECT_THAT(headless::registered_chords(),
+              ::testing::ElementsAre(*hostkit::parse_key_chord("f11")));
+  // The new document may take the chord for itself; the application keeps its own.
+  EXPECT_EQ(call("register", {{"shortcuts", {"ctrl+k"}}, {"handler", 9}}), json(nullptr));
+  EXPECT_EQ(call("is_registered", {{"shortcut", "f11"}}), json(true));
+}
+
 TEST_F(PageShortcuts, ThePageCannotTakeOrReleaseTheApplicationsShortcuts) {
   EXPECT_EQ(call("is_registered", {{"shortcut", "f11"}}), json(true));
   EXPECT_EQ(call("register", {{"shortcuts", {"f11"}}, {"handler", 3}}),

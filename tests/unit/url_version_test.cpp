@@ -28,6 +28,14 @@ TEST(ParseUrl, KeepsTheNormalFormAndTheRawQuery) {
       {"https://h/p?#frag", "https://h/p?#frag", "h", {}, ""},
       {"https://h/?q=%zz#is_client=1", "https://h/?q=%zz#is_client=1", "h", {}, "q=%zz"},
       {"https://[::1]:8443/x", "https://[::1]:8443/x", "::1", 8443, {}},
+      // A backslash ends the host and splits the path as "/" does, as in a browser; in the
+      // query and the fragment it is kept.
+      {"https://evil.example\\@www.velmora.example/",
+       "https://evil.example/@www.velmora.example/",
+       "evil.example",
+       {},
+       {}},
+      {"https:\\\\h\\a\\b?x\\y#z\\", "https://h/a/b?x\\y#z\\", "h", {}, "x\\y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -174,35 +174,35 @@ void hot_key_pressed(const KeyChord& chord) {
 
 // ----- the command bridge ----------------------------------------------------------------
 
-bool http_call(WindowId view, const HttpCall& call, HttpReply reply) {
+bool http_call(WindowId view, HttpCall call, HttpReply reply) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   auto caller = caller_of(view);
   if (!caller) return false;
   const std::string& label = caller->window->label;
-  auto decoded = core::decode_http_call(call, label, label);
-  if (!decoded) {
-    reply(std::unexpected(decoded.error()));
+  auto arrived = core::decode_http_call(std::move(call), label, label);
+  if (!arrived) {
+    reply(std::unexpected(arrived.error()));
     return true;
   }
-  core::handle_bridge_call(
-      caller->app, *std::move(decoded),
+  core::handle_arrived_call(
+      caller->app, caller->window, *std::move(arrived),
       [reply = std::move(reply)](core::BridgeReply answer) { reply(answer.answer); });
   return true;
 }
 
-bool posted_call(WindowId view, const PostedCall& call, PostedReply reply) {
+bool posted_call(WindowId view, PostedCall call, PostedReply reply) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   auto caller = caller_of(view);
   if (!caller) return false;
   const std::string& label = caller->window->label;
-  auto decoded = core::decode_posted_call(call.message, call.document_address, label, label);
-  if (!decoded) {
-    reply(core::reply_script({call.error_callback, std::unexpected(decoded.error())}));
+  auto arrived = core::decode_posted_call(std::move(call), label, label);
+  if (!arrived) {
+    if (arrived.error()) reply(core::posted_answer(*arrived.error()));
     return true;
   }
-  core::handle_bridge_call(
-      caller->app, *std::move(decoded),
-      [reply = std::move(reply)](core::BridgeReply answer) { reply(core::reply_script(answer)); });
+  core::handle_arrived_call(
+      caller->app, caller->window, *std::move(arrived),
+      [reply = std::move(reply)](core::BridgeReply answer) { reply(core::posted_answer(answer)); });
   return true;
 }
 

@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "core/bridge_wire.hpp"
 #include "core/dispatch.hpp"
+#include "core/documents.hpp"
 #include "hostkit/access.hpp"
 #include "hostkit/app.hpp"
 #include "hostkit/fatal.hpp"
+#include "hostkit/task.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit::core {
 namespace {
@@ -13,6 +17,9 @@ namespace {
 constexpr std::string_view PLUGIN_PREFIX = "plugin:";
 // Always passes the access rule: it only serves channel data to the view that owns it.
 constexpr std::string_view CHANNEL_FETCH_KEY = "plugin:__hostkit|fetch_channel_data";
+// Payloads up to this size are decoded on the loop at once; larger ones on the async run
+// time, so that a large call holds up no other.
+constexpr std::size_t DECODED_ON_THE_LOOP_BYTES = 64 * 1024;
 
 std::expected<Url, std::string> caller_address(const CallTransport& transport) {
   if (const auto* request = std::get_if<HttpRequestTransport>(&transport)) {
@@ -75,32 +82,91 @@ void dispatch(const std::shared_ptr<AppState>& app, BridgeCall& call, const Comm
   }
 }
 
+// The reply of the call, which hands the answer to the callback that the answer settles.
+CommandReply reply_to(const BridgeCall& call, std::function<void(BridgeReply)> respond) {
+  return CommandReply([respond = std::move(respond), callback = call.callback,
+                       error = call.error](CommandAnswer answer) {
+    std::uint32_t id = answer ? callback : error;
+    respond(BridgeReply{id, std::move(answer)});
+  });
+}
+
+// The access rule up to its decision, from what the call says of itself: the grants that let
+// it through or the error that refuses it; nothing for a call dropped for its invoke key.
+std::optional<AccessDecision> admit(const AppState& app, const BridgeCall& call) {
+  auto address = caller_address(call.transport);
+  if (!address) return std::unexpected(address.error());
+  if (call.invoke_key != app.invoke_key) return std::nullopt;  // no command, no answer
+  CallerOrigin origin = caller_origin(*address, local_content());
+  return decide_command_access(*app.context.authority, call.command, call.window_label,
+                               call.webview_label, origin, CHANNEL_FETCH_KEY);
+}
+
+// Runs an admitted call with its decoded payload, or answers why the payload did not decode.
+void run_admitted(const std::shared_ptr<AppState>& app, BridgeCall call, const CommandReply& reply,
+                  std::vector<CommandGrant> grants,
+                  std::expected<CommandPayload, std::string> payload) {
+  if (!payload) {
+    reply.send(std::unexpected(payload.error()));
+    return;
+  }
+  call.payload = *std::move(payload);
+  deliver(CallbackKind::engine_called,
+          [app, call = std::move(call), reply, grants = std::move(grants)]() mutable {
+            dispatch(app, call, reply, std::move(grants));
+          });
+}
+
 }  // namespace
 
 void handle_bridge_call(const std::shared_ptr<AppState>& app, BridgeCall call,
                         std::function<void(BridgeReply)> respond) {
-  deliver(CallbackKind::engine_called, [app, call = std::move(call), respond]() mutable {
-    CommandReply reply(
-        [respond, callback = call.callback, error = call.error](CommandAnswer answer) {
-          std::uint32_t id = answer ? callback : error;
-          respond(BridgeReply{id, std::move(answer)});
-        });
-    auto address = caller_address(call.transport);
-    if (!address) {
-      reply.send(std::unexpected(address.error()));
-      return;
-    }
-    if (call.invoke_key != app->invoke_key) return;  // dropped: no command, no answer
-    CallerOrigin origin = caller_origin(*address, local_content());
-    AccessDecision decision =
-        decide_command_access(*app->context.authority, call.command, call.window_label,
-                              call.webview_label, origin, CHANNEL_FETCH_KEY);
-    if (!decision) {
-      reply.send(std::unexpected(decision.error()));
-      return;
-    }
-    dispatch(app, call, reply, *std::move(decision));
-  });
+  CommandReply reply = reply_to(call, std::move(respond));
+  auto admitted = admit(*app, call);
+  if (!admitted) return;
+  if (!*admitted) {
+    reply.send(std::unexpected(admitted->error()));
+    return;
+  }
+  CommandPayload payload = std::move(call.payload);
+  run_admitted(app, std::move(call), reply, **std::move(admitted), std::move(payload));
+}
+
+void handle_arrived_call(const std::shared_ptr<AppState>& app,
+                         const std::shared_ptr<WindowState>& window, ArrivedCall arrived,
+                         std::function<void(BridgeReply)> respond) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  CommandReply reply = reply_to(arrived.call, std::move(respond));
+  auto admitted = admit(*app, arrived.call);
+  if (!admitted) return;
+  if (!*admitted) {
+    reply.send(std::unexpected(admitted->error()));
+    return;
+  }
+  if (arrived.payload.size() <= DECODED_ON_THE_LOOP_BYTES) {
+    run_admitted(app, std::move(arrived.call), reply, **std::move(admitted),
+                 decode_payload(std::move(arrived.payload)));
+    return;
+  }
+  // Moved between threads whole, never copied: the payload may be tens of megabytes.
+  struct Decoding {
+    BridgeCall call;
+    RawPayload payload;
+    std::vector<CommandGrant> grants;
+    std::expected<CommandPayload, std::string> decoded;
+  };
+  auto decoding = std::make_shared<Decoding>(
+      Decoding{std::move(arrived.call), std::move(arrived.payload), **std::move(admitted), {}});
+  std::uint64_t document = ended_documents(*app, window->id);
+  detach_task(spawn_task([app, window, decoding, reply, document] {
+    decoding->decoded = decode_payload(std::move(decoding->payload));
+    backend::post_to_loop([app, window, decoding, reply, document] {
+      // The page that asked is gone: nothing of it may run, and nobody awaits the answer.
+      if (ended_documents(*app, window->id) != document) return;
+      run_admitted(app, std::move(decoding->call), reply, std::move(decoding->grants),
+                   std::move(decoding->decoded));
+    });
+  }));
 }
 
 }  // namespace hostkit::core

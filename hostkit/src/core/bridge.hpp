@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/app_state.hpp"
 #include "hostkit/command.hpp"
@@ -42,11 +43,34 @@ struct BridgeReply {
   CommandAnswer answer;
 };
 
+// A call's payload as it came: JSON text still to decode, or bytes taken as they are (bytes
+// come as an HTTP body only).
+struct RawPayload {
+  bool json = true;
+  std::variant<std::string, std::vector<std::uint8_t>> data;
+
+  std::size_t size() const;
+};
+
+// A call as a transport decoded its head: everything but the payload, which is still raw.
+struct ArrivedCall {
+  BridgeCall call;  // its payload empty
+  RawPayload payload;
+};
+
 // Applies the access rule and dispatches the call. `respond` is called exactly once,
 // possibly later and from another thread, except for a call with a wrong invoke key,
 // which is dropped unanswered. Runs on the loop thread.
 void handle_bridge_call(const std::shared_ptr<AppState>& app, BridgeCall call,
                         std::function<void(BridgeReply)> respond);
+
+// The same for a call from the window's view whose payload is still raw: the access rule
+// comes first, and only a call that passes has its payload decoded, a large one on the async
+// run time while the loop goes on. A call whose document has gone by the time its payload is
+// decoded is dropped. Runs on the loop thread.
+void handle_arrived_call(const std::shared_ptr<AppState>& app,
+                         const std::shared_ptr<WindowState>& window, ArrivedCall call,
+                         std::function<void(BridgeReply)> respond);
 
 // The framework's own command groups, dispatched like plugins under their bare names.
 std::vector<AppPlugin> core_command_groups();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <glib.h>
 
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace hostkit::core {
 namespace {
 
 using nlohmann::json;
+
+// The bridge's own headers; a request that repeats one says two things at once.
+constexpr std::array<std::string_view, 3> BRIDGE_HEADERS = {"hostkit-invoke-key",
+                                                            "hostkit-callback", "hostkit-error"};
 
 std::expected<std::uint32_t, std::string> parse_id(std::string_view text, std::string_view what) {
   std::uint32_t id = 0;
@@ -20,13 +25,9 @@ std::expected<std::uint32_t, std::string> parse_id(std::string_view text, std::s
   return id;
 }
 
-std::expected<std::uint32_t, std::string> json_id(const json& message, const char* key) {
-  auto found = message.find(key);
-  if (found == message.end() || !found->is_number_unsigned() ||
-      found->get<std::uint64_t>() > UINT32_MAX) {
-    return std::unexpected(fmt::format("invalid {} id", key));
-  }
-  return found->get<std::uint32_t>();
+std::optional<std::uint32_t> json_id(const json& value) {
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > UINT32_MAX) return std::nullopt;
+  return value.get<std::uint32_t>();
 }
 
 std::optional<std::string> header(const backend::HttpCall& request, std::string_view name) {
@@ -107,6 +108,20 @@ class DepthLimitedBuilder {
   bool too_deep_ = false;
 };
 
+std::expected<std::string, std::string> command_of_path(std::string_view path) {
+  if (!path.starts_with('/')) return std::unexpected("invalid command path");
+  path.remove_prefix(1);
+  // Escapes of NUL or "/" never name a command; the key must be UTF-8 text.
+  if (path.find('\0') != std::string_view::npos) return std::unexpected("invalid command path");
+  std::string encoded(path);
+  char* decoded = g_uri_unescape_string(encoded.c_str(), "/");
+  bool valid = decoded != nullptr && *decoded != '\0' && g_utf8_validate(decoded, -1, nullptr);
+  std::string command = valid ? decoded : "";
+  g_free(decoded);
+  if (!valid) return std::unexpected("invalid command path");
+  return command;
+}
+
 }  // namespace
 
 std::expected<json, std::string> decode_call_json(std::string_view text) {
@@ -124,88 +139,89 @@ std::expected<json, std::string> decode_call_json(std::string_view text) {
   return builder.take_value();
 }
 
-std::expected<BridgeCall, std::string> decode_http_call(const backend::HttpCall& request,
-                                                        std::string window_label,
-                                                        std::string webview_label) {
-  if (request.method != "POST") return std::unexpected("calls must be POST requests");
-  if (request.body.size() > backend::MAX_CALL_BYTES)
-    return std::unexpected("the call is too large");
-  std::string_view path = request.path;
-  if (!path.starts_with('/')) return std::unexpected("invalid command path");
-  path.remove_prefix(1);
-  // Escapes of NUL or "/" never name a command; the key must be UTF-8 text.
-  if (path.find('\0') != std::string_view::npos) return std::unexpected("invalid command path");
-  std::string encoded(path);
-  char* decoded = g_uri_unescape_string(encoded.c_str(), "/");
-  bool valid = decoded != nullptr && *decoded != '\0' && g_utf8_validate(decoded, -1, nullptr);
-  std::string command = valid ? decoded : "";
-  g_free(decoded);
-  if (!valid) return std::unexpected("invalid command path");
+std::size_t RawPayload::size() const {
+  return std::visit([](const auto& bytes) { return bytes.size(); }, data);
+}
 
+std::expected<ArrivedCall, std::string> decode_http_call(backend::HttpCall request,
+                                                         std::string window_label,
+                                                         std::string webview_label) {
+  if (request.method != "POST") return std::unexpected("calls must be POST requests");
+  auto command = command_of_path(request.path);
+  if (!command) return std::unexpected(command.error());
+  for (std::string_view name : BRIDGE_HEADERS) {
+    if (request.headers.count(name) > 1)
+      return std::unexpected(fmt::format("repeated {} header", name));
+  }
   auto callback = parse_id(header(request, "hostkit-callback").value_or(""), "callback");
   auto error = parse_id(header(request, "hostkit-error").value_or(""), "error");
   if (!callback) return std::unexpected(callback.error());
   if (!error) return std::unexpected(error.error());
 
-  CommandPayload payload;
   std::string content_type = header(request, "content-type").value_or("");
   std::string_view media_type = std::string_view(content_type).substr(0, content_type.find(';'));
   while (media_type.ends_with(' ')) media_type.remove_suffix(1);
-  if (media_type == "application/json") {
-    std::string_view text(reinterpret_cast<const char*>(request.body.data()), request.body.size());
-    auto parsed =
-        text.empty() ? std::expected<json, std::string>(json::object()) : decode_call_json(text);
-    if (!parsed) return std::unexpected(parsed.error());
-    payload = *std::move(parsed);
-  } else {
-    payload = std::vector<std::uint8_t>(request.body.begin(), request.body.end());
-  }
-  return BridgeCall{.window_label = std::move(window_label),
-                    .webview_label = std::move(webview_label),
-                    .transport = HttpRequestTransport{header(request, "origin")},
-                    .command = std::move(command),
-                    .payload = std::move(payload),
-                    .callback = *callback,
-                    .error = *error,
-                    .invoke_key = header(request, "hostkit-invoke-key").value_or("")};
+  return ArrivedCall{
+      .call = {.window_label = std::move(window_label),
+               .webview_label = std::move(webview_label),
+               .transport = HttpRequestTransport{header(request, "origin")},
+               .command = *std::move(command),
+               .callback = *callback,
+               .error = *error,
+               .invoke_key = header(request, "hostkit-invoke-key").value_or("")},
+      .payload = {.json = media_type == "application/json", .data = std::move(request.body)}};
 }
 
-std::expected<BridgeCall, std::string> decode_posted_call(std::string_view message,
-                                                          std::string document_address,
-                                                          std::string window_label,
-                                                          std::string webview_label) {
-  if (message.size() > backend::MAX_CALL_BYTES) return std::unexpected("the call is too large");
-  auto parsed = decode_call_json(message);
+std::expected<ArrivedCall, std::optional<BridgeReply>> decode_posted_call(
+    backend::PostedCall message, std::string window_label, std::string webview_label) {
+  // The relay writes the head from a few short texts and numbers of the page's.
+  auto head = decode_call_json(message.head);
+  if (!head || !head->is_array() || head->size() != 5 || !(*head)[0].is_string()) {
+    return std::unexpected(std::nullopt);
+  }
+  const json& command = (*head)[1];
+  const json& key = (*head)[2];
+  auto callback = json_id((*head)[3]);
+  auto error = json_id((*head)[4]);
+  if (!error) return std::unexpected(std::nullopt);
+  auto refuse = [&](std::string text) {
+    return std::unexpected(BridgeReply{*error, std::unexpected(std::move(text))});
+  };
+  if (!command.is_string() || command.get_ref<const std::string&>().empty()) {
+    return refuse("the call names no command");
+  }
+  if (!callback) return refuse("invalid callback id");
+  return ArrivedCall{
+      .call = {.window_label = std::move(window_label),
+               .webview_label = std::move(webview_label),
+               .transport = PostedMessageTransport{(*head)[0].get<std::string>()},
+               .command = command.get<std::string>(),
+               .callback = *callback,
+               .error = *error,
+               // A key that is no text is no key: the call is dropped with the wrong ones.
+               .invoke_key = key.is_string() ? key.get<std::string>() : ""},
+      .payload = {.json = true, .data = std::move(message.payload)}};
+}
+
+std::expected<CommandPayload, std::string> decode_payload(RawPayload payload) {
+  if (payload.size() > backend::MAX_CALL_BYTES) return std::unexpected("the call is too large");
+  // Bytes come as an HTTP body only.
+  if (!payload.json) return std::get<std::vector<std::uint8_t>>(std::move(payload.data));
+  std::string_view text = std::visit(
+      [](const auto& bytes) {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      },
+      payload.data);
+  if (text.empty()) return json::object();
+  auto parsed = decode_call_json(text);
   if (!parsed) return std::unexpected(parsed.error());
-  if (!parsed->is_object()) return std::unexpected("a call must be a JSON object");
-  auto command = parsed->find("cmd");
-  auto key = parsed->find("key");
-  if (command == parsed->end() || !command->is_string() || command->get<std::string>().empty()) {
-    return std::unexpected("the call names no command");
-  }
-  if (key == parsed->end() || !key->is_string()) return std::unexpected("the call has no key");
-  auto callback = json_id(*parsed, "callback");
-  auto error = json_id(*parsed, "error");
-  if (!callback) return std::unexpected(callback.error());
-  if (!error) return std::unexpected(error.error());
-  // Moved out, not copied: the payload is most of the message.
-  auto found = parsed->find("payload");
-  json payload = found == parsed->end() ? json::object() : std::move(*found);
-  return BridgeCall{.window_label = std::move(window_label),
-                    .webview_label = std::move(webview_label),
-                    .transport = PostedMessageTransport{std::move(document_address)},
-                    .command = command->get<std::string>(),
-                    .payload = std::move(payload),
-                    .callback = *callback,
-                    .error = *error,
-                    .invoke_key = key->get<std::string>()};
+  return *std::move(parsed);
 }
 
-std::string reply_script(const BridgeReply& reply) {
-  json payload = reply.answer ? *reply.answer : json(reply.answer.error());
-  // The payload enters the page as JSON data, never as code.
-  return fmt::format("window.__HOSTKIT_INTERNALS__.runCallback({}, {});", reply.callback_id,
-                     payload.dump(-1, ' ', false, json::error_handler_t::replace));
+std::string posted_answer(const BridgeReply& reply) {
+  json value = reply.answer ? *reply.answer : json(reply.answer.error());
+  return json::array({reply.callback_id, std::move(value)})
+      .dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace hostkit::core

@@ -1,5 +1,6 @@
 #include "core/documents.hpp"
 
+#include <map>
 #include <vector>
 
 namespace hostkit::core {
@@ -8,6 +9,7 @@ namespace {
 struct DocumentGoneHooks {
   std::mutex mutex;
   std::vector<DocumentGoneHook> hooks;
+  std::map<backend::WindowId, std::uint64_t> ended;
 };
 
 std::shared_ptr<DocumentGoneHooks> hooks_of(AppState& app) {
@@ -27,9 +29,17 @@ void document_gone(AppState& app, backend::WindowId view) {
   std::vector<DocumentGoneHook> current;
   {
     std::lock_guard lock(hooks->mutex);
+    ++hooks->ended[view];
     current = hooks->hooks;
   }
   for (const DocumentGoneHook& hook : current) hook(view);
+}
+
+std::uint64_t ended_documents(AppState& app, backend::WindowId view) {
+  auto hooks = hooks_of(app);
+  std::lock_guard lock(hooks->mutex);
+  auto found = hooks->ended.find(view);
+  return found == hooks->ended.end() ? 0 : found->second;
 }
 
 }  // namespace hostkit::core

@@ -3,6 +3,7 @@
 // the bridge (resources, listeners, handlers) is tied to it here and goes with it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "core/app_state.hpp"
@@ -17,5 +18,9 @@ void add_document_gone_hook(AppState& app, DocumentGoneHook hook);
 
 // The core reports the end from the started page-load report and from the window's end.
 void document_gone(AppState& app, backend::WindowId view);
+
+// How many documents of the view have ended so far: work begun for a document (a call whose
+// payload is still being decoded) is dropped once this has grown since.
+std::uint64_t ended_documents(AppState& app, backend::WindowId view);
 
 }  // namespace hostkit::core

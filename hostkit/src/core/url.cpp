@@ -71,7 +71,15 @@ Result<Url> parse_url(std::string_view input) {
 
   Url url;
   url.scheme_ = lower(std::string_view(text).substr(0, colon));
-  std::string_view rest = std::string_view(text).substr(colon + 1);
+  std::string after_scheme = text.substr(colon + 1);
+  if (is_special(url.scheme_)) {
+    // Browsers read "\" as "/" in these schemes up to the query, so that
+    // "https://a.example\@b.example/" is a page of a.example.
+    auto end = after_scheme.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                          after_scheme.find_first_of("?#"), after_scheme.size()));
+    std::replace(after_scheme.begin(), end, '\\', '/');
+  }
+  std::string_view rest = after_scheme;
 
   bool has_authority = rest.starts_with("//");
   if (is_special(url.scheme_) && !has_authority) return invalid("missing host");

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hostkit/command.hpp"
 #include "hostkit/shortcut.hpp"
@@ -34,27 +34,27 @@ struct HttpCall {
   std::string method;
   // The request path after the host, e.g. "/plugin%3Aapp%7Cname".
   std::string path;
-  // Header names in lower case.
-  std::map<std::string, std::string, std::less<>> headers;
-  std::span<const std::uint8_t> body;
+  // Header names in lower case, each value as it came: a name sent twice is here twice.
+  std::multimap<std::string, std::string, std::less<>> headers;
+  // The call's own: a large body is decoded on another thread.
+  std::vector<std::uint8_t> body;
 };
 
-// A call sent as a posted message, with the address of the calling document that the backend
-// read from outside the page's reach.
+// A call sent as a posted message, as the relay of the calling document handed it up: what
+// the call says of itself apart from its payload, and the payload (wire format in
+// core/bridge_wire.hpp).
 struct PostedCall {
-  std::string message;
-  std::string document_address;
-  // The callback that settles the page's promise with an error, for a message that does not
-  // decode.
-  std::uint32_t error_callback = 0;
+  // Holds the address of the calling document, which the relay read out of the page's reach.
+  std::string head;
+  std::string payload;
 };
 
 // Takes the answer of an HTTP-style call. Called at most once, possibly from another thread;
 // a call dropped for its invoke key is never answered and its reply function is just let go.
 using HttpReply = std::function<void(const CommandAnswer& answer)>;
-// Takes the script that settles the page's promise for a posted call; run it in the calling
-// document. Called as an HttpReply is.
-using PostedReply = std::function<void(std::string settle_script)>;
+// Takes the answer of a posted call as the text that the page's transport reads. Called as an
+// HttpReply is.
+using PostedReply = std::function<void(std::string answer)>;
 
 }  // namespace hostkit::backend
 
@@ -92,9 +92,9 @@ void page_tray_menu_chosen(PageTrayId tray, MenuItemKey item);
 
 // A call from the web view of the window. False when no live window of the application has
 // that view: the core keeps nothing and the transport ends the call itself. Otherwise the
-// core decodes the call, applies the access rule and answers through `reply` (a call that
-// does not decode is answered with the error).
-bool http_call(WindowId view, const HttpCall& call, HttpReply reply);
-bool posted_call(WindowId view, const PostedCall& call, PostedReply reply);
+// core applies the access rule to what the call says of itself, then decodes its payload
+// (a large one on another thread) and answers through `reply`, unless the call is dropped.
+bool http_call(WindowId view, HttpCall call, HttpReply reply);
+bool posted_call(WindowId view, PostedCall call, PostedReply reply);
 
 }  // namespace hostkit::backend::events

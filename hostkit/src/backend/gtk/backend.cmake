@@ -1,5 +1,6 @@
 # The gtk backend: GTK 3 windows with WebKitGTK 4.1 web views on the GLib main loop.
-pkg_check_modules(HOSTKIT_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 x11)
+# 2.40 for replies to script messages, which carry the answers of posted calls.
+pkg_check_modules(HOSTKIT_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1>=2.40 x11)
 
 hostkit_add_backend(gtk)
 target_link_libraries(hostkit_gtk PUBLIC PkgConfig::HOSTKIT_GTK)

@@ -8,18 +8,12 @@
   "use strict";
 
   const internals = window.__HOSTKIT_INTERNALS__;
-  // The event that the relay listens for on this document.
+  // The events between this transport and the relay, on this document.
   const POSTED_CALL_EVENT = "hostkit-posted-call";
+  const POSTED_ANSWER_EVENT = "hostkit-posted-answer";
   // Statuses that settle the call; any other (a call dropped for its invoke key) settles none.
   const ANSWERED = 200;
   const REFUSED = 400;
-
-  // Names this document in its posted calls: an answer that comes back after the page has
-  // navigated settles nothing in the next document, whose callback ids start anew.
-  const documentToken = Array.from(crypto.getRandomValues(new Uint8Array(16)), (byte) =>
-    byte.toString(16).padStart(2, "0"),
-  ).join("");
-  Object.defineProperty(internals, "postedCallDocument", { value: documentToken });
 
   // Once the engine has refused a fetch, the page stays on posted messages.
   let fetchRefused = false;
@@ -29,30 +23,42 @@
     return ArrayBuffer.isView(payload) || Object.prototype.toString.call(payload) === "[object ArrayBuffer]";
   }
 
+  // The command key as it goes in the request's path. A key that is no Unicode text (a lone
+  // surrogate) cannot be sent by either transport.
+  function encodedCommand(cmd) {
+    try {
+      return encodeURIComponent(cmd);
+    } catch {
+      throw new TypeError(`the command key ${JSON.stringify(cmd)} is no valid Unicode text`);
+    }
+  }
+
+  // An empty text for a payload that has no JSON form (undefined), as for no payload at all.
+  function jsonText(payload) {
+    return JSON.stringify(payload) ?? "";
+  }
+
+  // Each answer of the relay is the text [callback id, value].
+  document.addEventListener(POSTED_ANSWER_EVENT, (event) => {
+    const [id, value] = JSON.parse(event.detail);
+    internals.runCallback(id, value);
+  });
+
   function post(message) {
     // A posted message carries JSON only; bytes go as the body of an HTTP-style call.
     if (isBytes(message.payload)) {
       throw new TypeError("binary payloads cannot be sent where the page may not fetch from ipc:");
     }
-    const detail = { document: documentToken, error: message.error, call: JSON.stringify(message) };
+    const { cmd, key, callback, error } = message;
+    encodedCommand(cmd);
+    const detail = { cmd, key, callback, error, payload: jsonText(message.payload) };
     document.dispatchEvent(new CustomEvent(POSTED_CALL_EVENT, { detail }));
   }
 
-  async function request(message) {
-    const { cmd, callback, error, payload, key } = message;
-    const bytes = isBytes(payload);
+  async function request(message, url, init) {
     let response;
     try {
-      response = await fetch("ipc://localhost/" + encodeURIComponent(cmd), {
-        method: "POST",
-        body: bytes ? payload : JSON.stringify(payload),
-        headers: {
-          "Content-Type": bytes ? "application/octet-stream" : "application/json",
-          "Hostkit-Invoke-Key": key,
-          "Hostkit-Callback": String(callback),
-          "Hostkit-Error": String(error),
-        },
-      });
+      response = await fetch(url, init);
     } catch {
       // The engine refused the request (the page's policy, say): the native side never saw
       // it, since each answer it gives names the page's origin and so reaches the page. The
@@ -62,11 +68,26 @@
     }
     if (response.status !== ANSWERED && response.status !== REFUSED) return;
     const answer = await response.json();
-    internals.runCallback(response.status === ANSWERED ? callback : error, answer);
+    internals.runCallback(response.status === ANSWERED ? message.callback : message.error, answer);
   }
 
   internals.transport = (message) => {
     if (fetchRefused) return post(message);
-    request(message).catch((failure) => internals.runCallback(message.error, failure));
+    // Made before the fetch: a call that cannot be put in a request fails alone, at once,
+    // and says nothing of whether the engine lets the page fetch from ipc:.
+    const { cmd, callback, error, payload, key } = message;
+    const bytes = isBytes(payload);
+    const url = "ipc://localhost/" + encodedCommand(cmd);
+    const init = {
+      method: "POST",
+      body: bytes ? payload : jsonText(payload),
+      headers: {
+        "Content-Type": bytes ? "application/octet-stream" : "application/json",
+        "Hostkit-Invoke-Key": key,
+        "Hostkit-Callback": String(callback),
+        "Hostkit-Error": String(error),
+      },
+    };
+    request(message, url, init).catch((failure) => internals.runCallback(message.error, failure));
   };
 })();

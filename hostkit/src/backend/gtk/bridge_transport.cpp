@@ -1,6 +1,7 @@
 // The command bridge's transports in the gtk backend. Both only move a call's bytes up to the
 // core (seam/events.hpp), which decodes them and applies the access rule, and carry the
-// answer back to the calling page.
+// answer back to the calling page. Answers given on the loop thread, as nearly all are, go
+// back at once; only those given on another thread take a trip through the loop.
 //
 // HTTP-style calls arrive as requests of the ipc scheme from the page's transport
 // (bridge_page.js). Their Origin header, which the engine sets and no page can, is all the
@@ -12,16 +13,16 @@
 // Posted calls are for pages that may not fetch from the ipc scheme. WebKitGTK's message
 // handlers tell nothing of the sender and are visible to every frame, so the handler is
 // registered in an isolated script world, where only the relay (bridge_relay.js), a script of
-// the top frame, posts to it with the document's address as that world reads it. Answers run
-// in the page's world, guarded by the document token of the call, so that an answer that
-// comes after the page has navigated settles nothing in the next page.
+// the top frame, posts to it with the document's address as that world reads it. The answer
+// is the engine's reply to that one message, so it reaches the document that posted it or,
+// once that document has gone, nothing.
 #include "bridge_transport.hpp"
 
 #include <fmt/format.h>
 #include <glib.h>
 #include <libsoup/soup.h>
 
-#include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -30,7 +31,6 @@
 #include <string_view>
 
 #include "bridge_scripts.hpp"
-#include "compat.hpp"
 #include "seam/backend.hpp"
 #include "seam/events.hpp"
 #include "seam/loop_thread.hpp"
@@ -51,12 +51,18 @@ constexpr guint DROPPED_STATUS = 403;
 constexpr guint ANSWERED_STATUS = 200;
 constexpr guint REFUSED_STATUS = 400;
 
-// The page's transport names its document with 16 random bytes in hex.
-constexpr std::size_t DOCUMENT_TOKEN_LENGTH = 32;
-
 std::string answer_json(const CommandAnswer& answer) {
   nlohmann::json value = answer ? *answer : nlohmann::json(answer.error());
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Engine objects belong to the loop thread: a step on one runs there, at once when it can.
+void on_loop_now_or_posted(std::function<void()> step) {
+  if (backend::on_loop_thread()) {
+    step();
+  } else {
+    backend::post_to_loop(std::move(step));
+  }
 }
 
 // ----- HTTP-style calls ----------------------------------------------------------------------
@@ -89,7 +95,7 @@ void finish_unknown_caller(WebKitURISchemeRequest* request) {
 
 // The request of one call until it is answered. The core answers once, possibly from another
 // thread, or drops the call and never answers; the request ends on the loop thread either way.
-class PendingRequest {
+class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
  public:
   PendingRequest(WebKitURISchemeRequest* request, std::optional<std::string> origin)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
@@ -97,7 +103,7 @@ class PendingRequest {
   PendingRequest& operator=(const PendingRequest&) = delete;
 
   ~PendingRequest() {
-    backend::post_to_loop([request = request_, answered = answered_, origin = origin_] {
+    on_loop_now_or_posted([request = request_, answered = answered_, origin = std::move(origin_)] {
       if (!answered) finish(request, DROPPED_STATUS, "", origin);
       g_object_unref(request);
     });
@@ -113,12 +119,9 @@ class PendingRequest {
   // Safe from any thread; called at most once.
   void answer(const CommandAnswer& answer) {
     answered_ = true;
-    auto* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
-    backend::post_to_loop([request, status = answer ? ANSWERED_STATUS : REFUSED_STATUS,
-                           body = answer_json(answer), origin = origin_] {
-      finish(request, status, body, origin);
-      g_object_unref(request);
-    });
+    on_loop_now_or_posted(
+        [self = shared_from_this(), status = answer ? ANSWERED_STATUS : REFUSED_STATUS,
+         body = answer_json(answer)] { finish(self->request_, status, body, self->origin_); });
   }
 
  private:
@@ -127,38 +130,41 @@ class PendingRequest {
   bool answered_ = false;
 };
 
-std::map<std::string, std::string, std::less<>> lower_case_headers(SoupMessageHeaders* headers) {
-  std::map<std::string, std::string, std::less<>> map;
-  if (!headers) return map;
+// Each header as the request has it: a name that comes twice is kept twice, for the core to
+// refuse where it matters.
+std::multimap<std::string, std::string, std::less<>> lower_case_headers(
+    SoupMessageHeaders* headers) {
+  std::multimap<std::string, std::string, std::less<>> all;
+  if (!headers) return all;
   soup_message_headers_foreach(
       headers,
       [](const char* name, const char* value, gpointer data) {
         std::string key(name);
         for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        (*static_cast<std::map<std::string, std::string, std::less<>>*>(data))[key] = value;
+        static_cast<std::multimap<std::string, std::string, std::less<>>*>(data)->emplace(
+            std::move(key), value);
       },
-      &map);
-  return map;
+      &all);
+  return all;
 }
 
 // The request's body, read to its end at once: the engine's stream reads the request's form
-// data, which it holds in memory. Reading stops past the largest call, which the decoder then
+// data, which it holds in memory. Reading stops past the largest call, which the core then
 // refuses.
 std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
+  // One buffer for every call, so that the body is copied once and never zero-filled first.
+  static std::array<std::uint8_t, 64 * 1024> chunk;
   bool failed = false;
-  constexpr gsize CHUNK = 64 * 1024;
   while (body.size() <= backend::MAX_CALL_BYTES) {
-    std::size_t used = body.size();
-    body.resize(used + CHUNK);
-    gssize got = g_input_stream_read(stream, body.data() + used, CHUNK, nullptr, nullptr);
-    body.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+    gssize got = g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
     if (got <= 0) {
       failed = got < 0;
       break;
     }
+    body.insert(body.end(), chunk.begin(), chunk.begin() + got);
   }
   g_object_unref(stream);
   if (failed) return std::nullopt;
@@ -195,34 +201,49 @@ void on_bridge_request(WebKitURISchemeRequest* request) {
   backend::HttpCall call{.method = method ? method : "",
                          .path = *std::move(path),
                          .headers = std::move(headers),
-                         .body = *body};
+                         .body = *std::move(body)};
   auto pending = std::make_shared<PendingRequest>(request, std::move(origin));
   bool taken = backend::events::http_call(
-      id, call, [pending](const CommandAnswer& answer) { pending->answer(answer); });
+      id, std::move(call), [pending](const CommandAnswer& answer) { pending->answer(answer); });
   if (!taken) pending->refuse_unknown_caller();
 }
 
 // ----- posted calls --------------------------------------------------------------------------
 
-bool is_document_token(std::string_view token) {
-  return token.size() == DOCUMENT_TOKEN_LENGTH &&
-         std::all_of(token.begin(), token.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+// Reply values are made in a context of the backend's own; the engine copies them to the page.
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
 }
 
-// Settles the call in the view's page, unless the page has navigated since it called.
-void settle_posted(backend::WindowId id, const std::string& token, const std::string& settle) {
-  backend::post_to_loop(
-      [id, script = fmt::format("if (window.__HOSTKIT_INTERNALS__?.postedCallDocument === \"{}\") "
-                                "{{ {} }}",
-                                token, settle)] {
-        if (WindowRecord* record = find_record(id))
-          compat::evaluate_script(record->view, script.c_str());
-      });
-}
+// The engine's reply to one posted message until the core answers it. A call the core drops
+// is let go unanswered, and the engine then replies with nothing, which settles nothing.
+class PendingReply : public std::enable_shared_from_this<PendingReply> {
+ public:
+  explicit PendingReply(WebKitScriptMessageReply* reply)
+      : reply_(webkit_script_message_reply_ref(reply)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
+  ~PendingReply() {
+    on_loop_now_or_posted([reply = reply_] { webkit_script_message_reply_unref(reply); });
+  }
+
+  // Safe from any thread; called at most once.
+  void answer(std::string text) {
+    on_loop_now_or_posted([self = shared_from_this(), text = std::move(text)] {
+      JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
+      webkit_script_message_reply_return_value(self->reply_, value);
+      g_object_unref(value);
+    });
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+};
+
+std::optional<std::string> text_at(JSCValue* array, guint index) {
+  JSCValue* value = jsc_value_object_get_property_at_index(array, index);
   std::optional<std::string> text;
   if (jsc_value_is_string(value)) {
     char* copy = jsc_value_to_string(value);
@@ -233,37 +254,21 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return text;
 }
 
-std::optional<std::uint32_t> id_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<std::uint32_t> id;
-  if (jsc_value_is_number(value)) {
-    double number = jsc_value_to_double(value);
-    if (number >= 0 && number <= UINT32_MAX && number == static_cast<std::uint32_t>(number)) {
-      id = static_cast<std::uint32_t>(number);
-    }
-  }
-  g_object_unref(value);
-  return id;
-}
-
-void on_posted_call(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+gboolean on_posted_call(WebKitUserContentManager*, JSCValue* message,
+                        WebKitScriptMessageReply* reply, gpointer data) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   backend::WindowId id = GPOINTER_TO_SIZE(data);
-  JSCValue* message = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_object(message)) return;
-  auto address = string_property(message, "address");
-  auto token = string_property(message, "document");
-  auto error = id_property(message, "error");
-  auto text = string_property(message, "call");
-  // Only the relay posts here, and it always sends all four.
-  if (!address || !token || !is_document_token(*token) || !error || !text) return;
-
-  backend::PostedCall call{.message = *std::move(text),
-                           .document_address = *std::move(address),
-                           .error_callback = *error};
+  // Only the relay posts here, and always the two texts [head, payload].
+  if (!jsc_value_is_array(message)) return TRUE;
+  auto head = text_at(message, 0);
+  auto payload = text_at(message, 1);
+  if (!head || !payload) return TRUE;
+  auto pending = std::make_shared<PendingReply>(reply);
   // A view that no window holds any more gets no answer.
   (void)backend::events::posted_call(
-      id, call, [id, token = *token](std::string settle) { settle_posted(id, token, settle); });
+      id, backend::PostedCall{.head = *std::move(head), .payload = *std::move(payload)},
+      [pending](std::string answer) { pending->answer(std::move(answer)); });
+  return TRUE;
 }
 
 }  // namespace
@@ -279,10 +284,10 @@ void attach_bridge_transports(WindowRecord& record) {
   webkit_user_content_manager_add_script(record.content, relay);
   webkit_user_script_unref(relay);
   g_signal_connect(record.content,
-                   fmt::format("script-message-received::{}", RELAY_HANDLER).c_str(),
+                   fmt::format("script-message-with-reply-received::{}", RELAY_HANDLER).c_str(),
                    G_CALLBACK(on_posted_call), GSIZE_TO_POINTER(record.id));
-  webkit_user_content_manager_register_script_message_handler_in_world(record.content,
-                                                                       RELAY_HANDLER, RELAY_WORLD);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      record.content, RELAY_HANDLER, RELAY_WORLD);
 }
 
 }  // namespace hostkit::gtk

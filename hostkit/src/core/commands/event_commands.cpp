@@ -8,6 +8,7 @@
 #include "core/bridge.hpp"
 #include "core/command_json.hpp"
 #include "core/commands/command_groups.hpp"
+#include "core/documents.hpp"
 #include "core/page_events.hpp"
 
 namespace hostkit::core {
@@ -26,7 +27,23 @@ struct Listeners {
   std::mutex mutex;
   std::uint64_t next_id = 1;
   std::vector<Listener> all;
+  bool follow_documents = false;  // whether a document's end drops its listeners yet
 };
+
+// A listener names a callback of its document, whose ids the next document counts anew.
+void drop_listeners_with_their_document(AppState& app,
+                                        const std::shared_ptr<Listeners>& listeners) {
+  {
+    std::lock_guard lock(listeners->mutex);
+    if (std::exchange(listeners->follow_documents, true)) return;
+  }
+  add_document_gone_hook(app, [weak = std::weak_ptr(listeners)](backend::WindowId view) {
+    auto held = weak.lock();
+    if (!held) return;
+    std::lock_guard lock(held->mutex);
+    std::erase_if(held->all, [&](const Listener& listener) { return listener.view->id == view; });
+  });
+}
 
 // Event names stay plain so they read the same on both sides.
 bool valid_event_name(std::string_view name) {
@@ -63,12 +80,14 @@ void deliver_event(Listeners& listeners, const std::string& event, const json& p
   }
 }
 
-CommandAnswer answer(Listeners& listeners, PluginCommandCall& call) {
+CommandAnswer answer(const std::shared_ptr<Listeners>& shared, PluginCommandCall& call) {
+  Listeners& listeners = *shared;
   auto event = event_arg(call.args);
   if (!event) return std::unexpected(event.error());
   if (call.command == "listen") {
     auto handler = whole_number_arg(call.args, "handler");
     if (!handler) return std::unexpected(handler.error());
+    drop_listeners_with_their_document(*call.app.state(), shared);
     std::lock_guard lock(listeners.mutex);
     std::uint64_t id = listeners.next_id++;
     listeners.all.push_back(Listener{id, *event, call.window.state(), *handler});
@@ -109,7 +128,7 @@ AppPlugin event_command_group() {
             static constexpr std::string_view commands[] = {"listen", "unlisten", "emit",
                                                             "emit_to"};
             if (std::ranges::find(commands, call.command) == std::end(commands)) return false;
-            call.reply.send(answer(*listeners, call));
+            call.reply.send(answer(listeners, call));
             return true;
           },
   };

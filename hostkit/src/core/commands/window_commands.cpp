@@ -94,6 +94,10 @@ CommandAnswer answer(const PluginCommandCall& call, backend::WindowId id) {
   if (call.command == "set_title") {
     auto title = text_arg(call.args, "value");
     if (!title) return std::unexpected(title.error());
+    // The desktop takes titles as C strings, which would end at the NUL.
+    if (title->find('\0') != std::string::npos) {
+      return std::unexpected("a window title cannot hold a NUL character");
+    }
     auto set = backend::set_window_title(id, *title);
     if (!set) return std::unexpected(set.error().text);
     return json(nullptr);

@@ -10,6 +10,7 @@
 #include "core/app_state.hpp"
 #include "core/command_json.hpp"
 #include "core/dispatch.hpp"
+#include "core/documents.hpp"
 #include "core/fatal_stop.hpp"
 #include "hostkit/shortcut.hpp"
 #include "plugins/global-shortcut/presses.hpp"
@@ -26,6 +27,7 @@ struct HotKeys {
   std::mutex mutex;
   std::vector<std::pair<KeyChord, SharedChordHandler>> held;
   std::vector<std::pair<KeyChord, std::shared_ptr<core::WindowState>>> page_owned;
+  bool follow_documents = false;  // whether a document's end releases its chords yet
 };
 
 std::shared_ptr<HotKeys> hot_keys_of(core::AppState& app) {
@@ -68,15 +70,52 @@ std::expected<std::vector<std::string>, std::string> shortcut_texts(const Comman
 }
 
 // A page's shortcut reports each press and release to the page's callback, as data.
-ChordHandler page_handler(const AppWindow& window, std::uint64_t callback) {
-  return [view = window_page_view(window), callback](const AppRef&, const KeyChord& chord,
-                                                     KeyPhase phase) {
+// A release that comes after the document has gone (its press reloaded the page, say) is
+// not the next document's.
+ChordHandler page_handler(const AppRef& app, const AppWindow& window, std::uint64_t callback) {
+  backend::WindowId id = window.state()->id;
+  std::uint64_t document = core::ended_documents(*app.state(), id);
+  return [view = window_page_view(window), callback, id, document](
+             const AppRef& holder, const KeyChord& chord, KeyPhase phase) {
+    if (core::ended_documents(*holder.state(), id) != document) return;
     nlohmann::json report = {{"shortcut", key_chord_text(chord)},
                              {"state", phase == KeyPhase::pressed ? "Pressed" : "Released"}};
     std::string script =
         fmt::format("window.__HOSTKIT_INTERNALS__.runCallback({}, {});", callback, report.dump());
     (void)run_page_script(view, std::move(script));  // a page that has gone misses it
   };
+}
+
+// Lets the page's chords go, with their handlers; under the hot keys' lock.
+void release_page_chords(HotKeys& hot_keys, const std::vector<KeyChord>& chords) {
+  for (const KeyChord& chord : chords) {
+    backend::unregister_hot_key(chord);
+    std::erase_if(hot_keys.held, [&](const auto& held) { return held.first == chord; });
+    std::erase_if(hot_keys.page_owned, [&](const auto& entry) { return entry.first == chord; });
+  }
+}
+
+// Lets the chords go that the view's document registered.
+void release_chords_of(HotKeys& hot_keys, backend::WindowId view) {
+  std::lock_guard lock(hot_keys.mutex);
+  std::vector<KeyChord> chords;
+  for (const auto& [chord, owner] : hot_keys.page_owned) {
+    if (owner->id == view) chords.push_back(chord);
+  }
+  release_page_chords(hot_keys, chords);
+}
+
+// A page's handler reports to a callback of its document, whose ids the next document counts
+// anew: its chords go with the document.
+void release_chords_with_their_document(core::AppState& app,
+                                        const std::shared_ptr<HotKeys>& hot_keys) {
+  {
+    std::lock_guard lock(hot_keys->mutex);
+    if (std::exchange(hot_keys->follow_documents, true)) return;
+  }
+  core::add_document_gone_hook(app, [weak = std::weak_ptr(hot_keys)](backend::WindowId view) {
+    if (auto held = weak.lock()) release_chords_of(*held, view);
+  });
 }
 
 CommandAnswer register_for_page(HotKeys& hot_keys, const PluginCommandCall& call) {
@@ -93,7 +132,8 @@ CommandAnswer register_for_page(HotKeys& hot_keys, const PluginCommandCall& call
     }
     chords.push_back(*chord);
   }
-  ShortcutSetup setup{.chords = chords, .handler = page_handler(call.window, *handler_id)};
+  ShortcutSetup setup{.chords = chords,
+                      .handler = page_handler(call.app, call.window, *handler_id)};
   auto registered = register_chords(call.app, setup);
   if (!registered) return std::unexpected(error_text(registered.error()));
   std::lock_guard lock(hot_keys.mutex);
@@ -117,17 +157,14 @@ CommandAnswer unregister_for_page(HotKeys& hot_keys, const PluginCommandCall& ca
       return std::unexpected(fmt::format("the shortcut {} was not registered here", text));
     chords.push_back(*chord);
   }
-  for (const KeyChord& chord : chords) {
-    backend::unregister_hot_key(chord);
-    std::erase_if(hot_keys.held, [&](const auto& held) { return held.first == chord; });
-    std::erase_if(hot_keys.page_owned, [&](const auto& entry) { return entry.first == chord; });
-  }
+  release_page_chords(hot_keys, chords);
   return nlohmann::json(nullptr);
 }
 
 bool answer_page_command(PluginCommandCall& call) {
   auto hot_keys = hot_keys_of(*call.app.state());
   if (call.command == "register") {
+    release_chords_with_their_document(*call.app.state(), hot_keys);
     call.reply.send(register_for_page(*hot_keys, call));
   } else if (call.command == "unregister") {
     call.reply.send(unregister_for_page(*hot_keys, call));
