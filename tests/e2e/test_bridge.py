@@ -51,3 +51,38 @@ class BridgeTest(BridgeCase):
                 self.open_page("/qvrn/bridge_later.php?" + flags.lstrip("&"))
                 report = self.page_reports(self.host, mark, "later")[0]
                 self.assertEqual(report["ran"], "[]")
+
+    def test_a_hostile_page_costs_nothing_for_what_it_is_refused(self):
+        for transport, flags in TRANSPORTS:
+            with self.subTest(transport=transport):
+                self.open_page("/qvrn/game.php")
+                mark = self.other_host.mark()
+                self.probe.command(f'script location.href = '
+                                   f'"{self.other_host.url("/qvrn/bridge_hostile.php?" + flags[1:])}"')
+                report = self.page_reports(self.other_host, mark, "hostile")[0]
+                order = report.pop("order").split()
+                refusal = "error Command plugin:app|version not allowed by ACL"
+                self.assertEqual(report, {"page": "hostile", "small": 'value "small"',
+                                          "objects": refusal, "numbers": refusal,
+                                          "large": 'value "large"', "after": 'value "after"'})
+                # The large call is decoded while the loop answers the small one after it.
+                self.assertLess(order.index("after"), order.index("large"), order)
+
+    def test_a_call_that_cannot_be_sent_fails_alone(self):
+        mark = self.host.mark()
+        self.open_page("/qvrn/bridge_unsendable.php")
+        report = self.page_reports(self.host, mark, "unsendable")[0]
+        self.assertRegex(report["surrogate"], r"^error the command key .* is no valid Unicode text$")
+        # The bytes still go by fetch, and reach the command, which wants a name.
+        self.assertNotIn("binary payloads", report["bytes"])
+        self.assertTrue(report["bytes"].startswith("error "), report["bytes"])
+        self.assertEqual(report["fetches"], "1")
+
+    def test_a_burst_of_calls_is_answered_once_each(self):
+        for transport, flags in TRANSPORTS:
+            with self.subTest(transport=transport):
+                mark = self.host.mark()
+                self.open_page("/qvrn/bridge_burst.php?" + flags[1:])
+                report = self.page_reports(self.host, mark, "burst")[0]
+                self.assertEqual(report, {"page": "burst", "right": "10000", "settling": "10000",
+                                          "stray": "0"})

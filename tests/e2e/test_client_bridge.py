@@ -88,3 +88,9 @@ class ClientBridgeTest(BridgeCase):
         time.sleep(1)
         self.assertEqual(child_pids(self.program.pid, WEB_PROCESS), [])
         self.assertEqual([r for r in self.host.requests(mark) if r["path"] == GAME_PATH], [])
+
+    def test_a_listener_goes_with_its_document(self):
+        mark = self.host.mark()
+        self.open_page("/qvrn/game.php?is_client=1&domain=s12&listen=1")
+        report = self.page_reports(self.host, mark, "listen")[0]
+        self.assertEqual(report["ran"], '["own listener"]')
