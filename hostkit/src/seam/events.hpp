@@ -24,7 +24,7 @@
 
 namespace hostkit::backend {
 
-// Calls larger than this are refused before they are decoded, so a transport may stop
+// A payload larger than this is refused without being decoded, so a transport may stop
 // reading a call's body past it.
 inline constexpr std::size_t MAX_CALL_BYTES = 64 * 1024 * 1024;
 
