@@ -32,8 +32,9 @@ namespace hostkit::core {
 // so a payload of a few hundred kilobytes of "[" would otherwise overflow the stack.
 inline constexpr std::size_t MAX_JSON_DEPTH = 128;
 
-// A call's JSON text (a posted call's head or payload, or an HTTP body), which must be valid UTF-8 and at
-// most MAX_JSON_DEPTH arrays and objects deep; the error is the text the call fails with.
+// A call's JSON text (a posted call's head or payload, or an HTTP body), which must be valid
+// UTF-8 and at most MAX_JSON_DEPTH arrays and objects deep; the error is the text the call
+// fails with.
 // Takes time and memory linear in the text's size, and may run on any thread.
 std::expected<nlohmann::json, std::string> decode_call_json(std::string_view text);
 
