@@ -3,7 +3,9 @@
 # certificate, which is made here on first use (a test-only key that never leaves the build
 # tree).
 #   cmake -DSOURCE_DIR=… -DBUILD_DIR=… -DPORT=… -DTARGET=… [-DGENERATOR=…] [-DWERROR=…]
-#         -P build.cmake
+#         [-DBUILD_TYPE=…] -P build.cmake
+# BUILD_TYPE defaults to None: no optimisation and no debug information, the quickest build,
+# with assertions on. The end-to-end benchmark builds its own tree in Release.
 set(certificate_dir ${BUILD_DIR}/certificate)
 set(certificate ${certificate_dir}/localhost.pem)
 set(key ${certificate_dir}/localhost-key.pem)
@@ -26,11 +28,13 @@ endif()
 if(NOT WERROR)
   set(WERROR OFF)
 endif()
+if(NOT BUILD_TYPE)
+  set(BUILD_TYPE None)
+endif()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BUILD_DIR} -G ${GENERATOR}
-    # No optimisation and no debug information: the quickest build, with assertions on.
-    -DCMAKE_BUILD_TYPE= -DQUORVANE_WERROR=${WERROR} -DQUORVANE_TESTS=OFF
+    -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DQUORVANE_WERROR=${WERROR} -DQUORVANE_TESTS=OFF
     -DHOSTKIT_BACKEND=gtk -DQUORVANE_HOST=localhost:${PORT}
     -DQUORVANE_TEST_CERTIFICATE=${certificate}
   RESULT_VARIABLE configured)
