@@ -41,8 +41,8 @@ hostkit::CallerOrigin host_page() {
 void resolve(benchmark::State& state, std::string_view key, const hostkit::CallerOrigin& caller,
              bool passes) {
   auto authority = start_up_authority();
-  if (hostkit::resolve_command_access(*authority, key, MAIN_WINDOW, MAIN_WINDOW, caller)
-          .has_value() != passes) {
+  if ((hostkit::resolve_command_access(*authority, key, MAIN_WINDOW, MAIN_WINDOW, caller) !=
+       nullptr) != passes) {
     state.SkipWithError("the tables decide this call differently");
     return;
   }

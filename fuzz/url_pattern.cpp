@@ -1,12 +1,13 @@
 // parse_url_pattern and url_pattern_matches. The input is a pattern, a line break and a URL
 // to match it against. What compiles is normalised; a pattern written as a URL's own text
-// matches that URL.
+// matches that URL; the compiled components decide as the general wildcard walk does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/access/wildcard.hpp"
 #include "fuzz_check.hpp"
 #include "hostkit/access.hpp"
 
@@ -29,6 +30,23 @@ void check_compiled(const hostkit::UrlPattern& pattern, std::string_view text) {
                 "the port has no leading zeros");
 }
 
+// The rule component by component, each through the general walk.
+bool matches_by_walk(const hostkit::UrlPattern& pattern, const hostkit::Url& url) {
+  using hostkit::core::wildcard_matches;
+  std::string_view userinfo = url.userinfo();
+  std::size_t colon = std::min(userinfo.find(':'), userinfo.size());
+  std::string_view password = colon < userinfo.size() ? userinfo.substr(colon + 1) : "";
+  std::string port = url.port() ? std::to_string(*url.port()) : "";
+  return wildcard_matches(pattern.protocol(), url.scheme()) &&
+         wildcard_matches(pattern.username(), userinfo.substr(0, colon)) &&
+         wildcard_matches(pattern.password(), password) &&
+         wildcard_matches(pattern.hostname(), url.host()) &&
+         wildcard_matches(pattern.port(), port) &&
+         wildcard_matches(pattern.pathname(), url.path()) &&
+         wildcard_matches(pattern.search(), url.query().value_or("")) &&
+         wildcard_matches(pattern.hash(), url.fragment().value_or(""));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto url = hostkit::parse_url(url_text);
   if (!url) return 0;
   bool matches = hostkit::url_pattern_matches(*pattern, *url);
+  fuzz::require(matches == matches_by_walk(*pattern, *url),
+                "the compiled pattern decides as the general walk does");
   if (url_text == pattern_text) {
     fuzz::require(matches, "a URL's own text, as a pattern, matches the URL");
   }

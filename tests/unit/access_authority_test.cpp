@@ -136,6 +136,91 @@ TEST_F(SmallTables, DecisionPassesWithRecordsOrRefusesWithTheAclText) {
   }
 }
 
+// The records of a resolution by their scope ids, which the tests below use as names.
+std::vector<std::uint64_t> record_ids(const hostkit::SharedGrants& records) {
+  std::vector<std::uint64_t> ids;
+  if (records) {
+    for (const auto& record : *records) ids.push_back(record.scope_id.value_or(999));
+  }
+  return ids;
+}
+
+hostkit::CommandGrant named(std::uint64_t id, hostkit::CommandGrant record) {
+  record.scope_id = id;
+  return record;
+}
+
+// Records that fit the same calls are tried once per call; each still goes with the call
+// itself, and records that differ in any part fit on their own.
+TEST(AlikeRecords, EachFittingRecordGoesWithTheCall) {
+  hostkit::AccessTables t;
+  t.allowed["plugin:demo|run"] = {
+      named(0, grant(remote("https://game.example/*"), {"main"})),
+      named(1, grant(hostkit::LocalGrantOrigin{}, {"main"})),
+      // Like 0, with a pattern compiled on its own.
+      named(2, grant(remote("https://game.example/*"), {"main"})),
+      named(3, grant(remote("https://game.example/*"), {"side"})),
+      named(4, grant(remote("https://game.example/a/*"), {"main"})),
+      named(5, grant(remote("https://game.example/*"), {}, {"main"})),
+      // A remote origin without a compiled pattern fits no call.
+      named(6, hostkit::CommandGrant{.window_labels = test::labels({"main"}),
+                                     .origin = hostkit::RemoteGrantOrigin{"https://game.example/*",
+                                                                          nullptr}}),
+      named(7, grant(hostkit::LocalGrantOrigin{}, {"main"})),
+      // Like 0, and for one more web view.
+      named(8, grant(remote("https://game.example/*"), {"main"}, {"panel"})),
+  };
+  auto authority = hostkit::new_command_authority({}, std::move(t));
+  struct Case {
+    hostkit::CallerOrigin caller;
+    std::string window, webview;
+    std::vector<std::uint64_t> records;
+  };
+  const Case cases[] = {
+      {remote_caller("https://game.example/b"), "main", "main", {0, 2, 5, 8}},
+      {remote_caller("https://game.example/a/x"), "main", "main", {0, 2, 4, 5, 8}},
+      {remote_caller("https://game.example/b"), "side", "panel", {3, 8}},
+      {remote_caller("https://game.example/b"), "other", "panel", {8}},
+      {remote_caller("https://game.example/a/x"), "side", "side", {3}},
+      {remote_caller("https://game.example/a/x"), "side", "main", {3, 5}},
+      {remote_caller("https://other.example/"), "main", "main", {}},
+      {LOCAL, "main", "main", {1, 7}},
+      {LOCAL, "side", "side", {}},
+  };
+  // Twice: the second round gets the sets the first one made.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      auto records = hostkit::resolve_command_access(*authority, "plugin:demo|run", c.window,
+                                                     c.webview, c.caller);
+      EXPECT_EQ(record_ids(records), c.records) << c.window << " / " << c.webview;
+      EXPECT_EQ(records == nullptr, c.records.empty());
+    }
+  }
+}
+
+// However many records a key holds and however many different sets its calls fit, each
+// call gets its own records: more sets than the authority keeps, more records than it masks.
+TEST(ManyRecords, EveryCallGetsItsFittingRecords) {
+  for (std::uint64_t count : {20u, 70u}) {
+    hostkit::AccessTables t;
+    auto& records = t.allowed["plugin:demo|run"];
+    for (std::uint64_t i = 0; i < count; ++i) {
+      records.push_back(named(i, grant(hostkit::LocalGrantOrigin{}, {"w" + std::to_string(i)})));
+    }
+    records.push_back(named(count, grant(hostkit::LocalGrantOrigin{}, {"*"})));
+    auto authority = hostkit::new_command_authority({}, std::move(t));
+    for (int round = 0; round < 2; ++round) {
+      for (std::uint64_t i = 0; i < count; ++i) {
+        std::string window = "w" + std::to_string(i);
+        EXPECT_EQ(record_ids(hostkit::resolve_command_access(*authority, "plugin:demo|run", window,
+                                                             window, LOCAL)),
+                  (std::vector<std::uint64_t>{i, count}))
+            << count << " records, window " << window;
+      }
+    }
+  }
+}
+
 TEST(ApplicationManifest, OnlyTheWholeReservedKeyCounts) {
   struct Case {
     std::string key;

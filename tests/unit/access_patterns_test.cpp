@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/access/wildcard.hpp"
 #include "hostkit/access.hpp"
 
 namespace {
@@ -48,6 +49,53 @@ TEST(LabelPattern, MatchesWholeLabels) {
     EXPECT_EQ(pattern->text(), c.pattern);
     EXPECT_EQ(hostkit::label_pattern_matches(*pattern, c.label), c.matches)
         << "pattern \"" << c.pattern << "\", label \"" << c.label << "\"";
+  }
+}
+
+// Texts are matched in the form found when they are made (a literal, "*" alone, a literal
+// and then stars); each form must decide as the general walk does.
+TEST(WildcardText, EveryFormAgreesWithTheGeneralMatcher) {
+  const LabelCase cases[] = {
+      // literal
+      {"main", "main", true},
+      {"main", "mainx", false},
+      {"main", "mai", false},
+      {"", "", true},
+      {"", "x", false},
+      {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", true},
+      // anything
+      {"*", "", true},
+      {"**", "any text", true},
+      {"*", "\xc3\xa9", true},
+      // prefix
+      {"/*", "/", true},
+      {"/*", "/qvrn/game.php", true},
+      {"/*", "", false},
+      {"/*", "x/", false},
+      {"game-**", "game-", true},
+      {"game-*", "gam", false},
+      {"\xc3*", "\xc3\xa9", true},
+      {"\xc3\xa9*", "\xc3", false},
+      // general: stars inside, or a "?"
+      {"*.velmora.example", "cdn.velmora.example", true},
+      {"*.velmora.example", "velmora.example", false},
+      {"a*b", "ab", true},
+      {"a*b",
+       "a\xc3\xa9"
+       "b",
+       true},
+      {"a*b", "a\xc3\xa9", false},
+      {"a?", "a\xc3\xa9", true},
+      {"a*?", "a", false},
+      {"?*", "\xc3\xa9", true},
+      {"a?*", "ab", true},
+  };
+  for (const auto& c : cases) {
+    hostkit::WildcardText text(c.pattern);
+    EXPECT_EQ(text.matches(c.label), c.matches)
+        << "pattern \"" << c.pattern << "\", subject \"" << c.label << "\"";
+    EXPECT_EQ(text.matches(c.label), hostkit::core::wildcard_matches(c.pattern, c.label))
+        << "pattern \"" << c.pattern << "\", subject \"" << c.label << "\"";
   }
 }
 

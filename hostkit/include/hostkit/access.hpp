@@ -2,6 +2,7 @@
 // authority that decides which calls pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -63,15 +66,48 @@ inline constexpr std::string_view APPLICATION_MANIFEST_KEY = "__app-acl__";
 
 // ---- Patterns ----
 
+// A text in which "*" matches any run of characters, "?" exactly one UTF-8 character and
+// every other byte itself; the whole subject must match. Its form is found once, when it is
+// made, so that the usual texts (a literal, "*" alone, a literal and then "*") match
+// without the general walk.
+class WildcardText {
+ public:
+  WildcardText() = default;
+  explicit WildcardText(std::string text);
+  const std::string& text() const { return text_; }
+  bool matches(std::string_view subject) const {
+    switch (form_) {
+      case Form::literal:
+        return subject == text_;
+      case Form::anything:
+        return true;
+      case Form::prefix:
+        return subject.starts_with(std::string_view(text_).substr(0, literal_size_));
+      case Form::general:
+        break;
+    }
+    return matches_in_general(subject);
+  }
+
+ private:
+  enum class Form : std::uint8_t { literal, anything, prefix, general };
+  bool matches_in_general(std::string_view subject) const;
+  std::string text_;
+  Form form_ = Form::literal;
+  // For a prefix: the length of the literal before the stars.
+  std::size_t literal_size_ = 0;
+};
+
 // A window or web-view label pattern: "*" matches any run of characters, "?" exactly one,
 // every other character itself; the whole label must match.
 class LabelPattern {
  public:
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return text_.text(); }
 
  private:
   friend Result<LabelPattern> compile_label_pattern(std::string_view text);
-  std::string text_;
+  friend bool label_pattern_matches(const LabelPattern& pattern, std::string_view label);
+  WildcardText text_;
 };
 
 Result<LabelPattern> compile_label_pattern(std::string_view text);
@@ -83,19 +119,21 @@ bool label_pattern_matches(const LabelPattern& pattern, std::string_view label);
 class UrlPattern {
  public:
   const std::string& text() const { return text_; }
-  const std::string& protocol() const { return protocol_; }
-  const std::string& username() const { return username_; }
-  const std::string& password() const { return password_; }
-  const std::string& hostname() const { return hostname_; }
+  const std::string& protocol() const { return protocol_.text(); }
+  const std::string& username() const { return username_.text(); }
+  const std::string& password() const { return password_.text(); }
+  const std::string& hostname() const { return hostname_.text(); }
   // Empty: only the scheme's default port (or none) matches.
-  const std::string& port() const { return port_; }
-  const std::string& pathname() const { return pathname_; }
-  const std::string& search() const { return search_; }
-  const std::string& hash() const { return hash_; }
+  const std::string& port() const { return port_.text(); }
+  const std::string& pathname() const { return pathname_.text(); }
+  const std::string& search() const { return search_.text(); }
+  const std::string& hash() const { return hash_.text(); }
 
  private:
   friend Result<UrlPattern> parse_url_pattern(std::string_view text);
-  std::string text_, protocol_, username_, password_, hostname_, port_, pathname_, search_, hash_;
+  friend bool url_pattern_matches(const UrlPattern& pattern, const Url& url);
+  std::string text_;
+  WildcardText protocol_, username_, password_, hostname_, port_, pathname_, search_, hash_;
 };
 
 // Anything outside the supported syntax (groups, named parts, modifiers, escapes,
@@ -162,21 +200,52 @@ CallerOrigin caller_origin(Url address, const LocalContent& local);
 
 // ---- The authority ----
 
+// The grants that fit a call, in table order. The authority builds each distinct set of a
+// key's grants once and hands out shared copies, so that a call allocates nothing.
+using SharedGrants = std::shared_ptr<const std::vector<CommandGrant>>;
+
+// The grants that go with a call to its command; empty when the call needs none.
+class GrantList {
+ public:
+  GrantList() = default;
+  explicit GrantList(SharedGrants records) : records_(std::move(records)) {}
+
+  std::size_t size() const { return records_ ? records_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const CommandGrant* begin() const { return records_ ? records_->data() : nullptr; }
+  const CommandGrant* end() const { return begin() + size(); }
+
+ private:
+  SharedGrants records_;
+};
+
 // Passed, with the fitting grants that go with the call to its command, or refused with
 // the error text the page's call fails with.
-using AccessDecision = std::expected<std::vector<CommandGrant>, std::string>;
+using AccessDecision = std::expected<GrantList, std::string>;
 
 // Holds the manifests and the tables unchanged for the life of the application, behind one
 // lock that is held only while a call is resolved.
 class CommandAuthority {
  public:
-  CommandAuthority(AccessManifests manifests, AccessTables tables)
-      : manifests_(std::move(manifests)), tables_(std::move(tables)) {}
+  CommandAuthority(AccessManifests manifests, AccessTables tables);
+
+  // What the tables hold for one key, found once when the authority is made.
+  struct KeyRecords {
+    const std::vector<CommandGrant>* allowed = nullptr;
+    const std::vector<CommandGrant>* denied = nullptr;
+    // The allowed records that fit the same calls, as one of them and the bits of all
+    // (record i is bit i); empty when there are more records than bits.
+    std::vector<std::pair<const CommandGrant*, std::uint64_t>> alike;
+    // The sets of fitting allowed records handed out so far, by their bits. Touched under
+    // the lock only.
+    std::vector<std::pair<std::uint64_t, SharedGrants>> handed_out;
+  };
 
  private:
-  friend std::optional<std::vector<CommandGrant>> resolve_command_access(
-      const CommandAuthority& authority, std::string_view key, std::string_view window_label,
-      std::string_view webview_label, const CallerOrigin& origin);
+  friend SharedGrants resolve_command_access(const CommandAuthority& authority,
+                                             std::string_view key, std::string_view window_label,
+                                             std::string_view webview_label,
+                                             const CallerOrigin& origin);
   friend bool has_application_manifest(const CommandAuthority& authority);
   friend AccessDecision decide_command_access(const CommandAuthority& authority,
                                               std::string_view key, std::string_view window_label,
@@ -187,18 +256,19 @@ class CommandAuthority {
   mutable std::mutex lock_;
   const AccessManifests manifests_;
   const AccessTables tables_;
+  const bool application_manifest_;
+  // By key, into tables_.
+  mutable std::unordered_map<std::string_view, KeyRecords> keys_;
 };
 
 std::shared_ptr<CommandAuthority> new_command_authority(AccessManifests manifests,
                                                         AccessTables tables);
 
-// The grants of `key` that fit the call, in table order, or nothing. A fitting grant of the
-// denied table refuses the call whatever the allowed table holds.
-std::optional<std::vector<CommandGrant>> resolve_command_access(const CommandAuthority& authority,
-                                                                std::string_view key,
-                                                                std::string_view window_label,
-                                                                std::string_view webview_label,
-                                                                const CallerOrigin& origin);
+// The grants of `key` that fit the call, in table order, or null when none does. A fitting
+// grant of the denied table refuses the call whatever the allowed table holds.
+SharedGrants resolve_command_access(const CommandAuthority& authority, std::string_view key,
+                                    std::string_view window_label, std::string_view webview_label,
+                                    const CallerOrigin& origin);
 
 // Whether the manifests hold one under APPLICATION_MANIFEST_KEY.
 bool has_application_manifest(const CommandAuthority& authority);

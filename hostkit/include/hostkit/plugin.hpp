@@ -25,7 +25,7 @@ struct PluginCommandCall {
   CommandPayload args;
   CommandReply reply;
   // The grants that let the call through (empty for commands outside the tables).
-  std::vector<CommandGrant> grants;
+  GrantList grants;
 };
 
 struct AppPlugin {

@@ -31,10 +31,14 @@ std::expected<Url, std::string> caller_address(const CallTransport& transport) {
 }
 
 LocalContent local_content() {
-  auto address = parse_url(backend::local_address());
-  // The backend's own address always parses; a failure here is a defect of the backend.
-  if (!address) fatal_stop("the backend's local address does not parse: " + address.error().text);
-  return LocalContent{*address, backend::custom_protocols()};
+  // The backend's address never changes: parsed on the first call, not on every one.
+  static const Url local_address = [] {
+    auto address = parse_url(backend::local_address());
+    // The backend's own address always parses; a failure here is a defect of the backend.
+    if (!address) fatal_stop("the backend's local address does not parse: " + address.error().text);
+    return *std::move(address);
+  }();
+  return LocalContent{local_address, backend::custom_protocols()};
 }
 
 std::function<bool(PluginCommandCall&)> find_command_group(const AppState& app,
@@ -52,7 +56,7 @@ std::function<bool(PluginCommandCall&)> find_command_group(const AppState& app,
 }
 
 void dispatch(const std::shared_ptr<AppState>& app, BridgeCall& call, const CommandReply& reply,
-              std::vector<CommandGrant> grants) {
+              GrantList grants) {
   if (!call.command.starts_with(PLUGIN_PREFIX)) {
     bool handled = app->command_handler &&
                    app->command_handler(CommandCall(call.command, std::move(call.payload), reply));
@@ -97,15 +101,14 @@ std::optional<AccessDecision> admit(const AppState& app, const BridgeCall& call)
   auto address = caller_address(call.transport);
   if (!address) return std::unexpected(address.error());
   if (call.invoke_key != app.invoke_key) return std::nullopt;  // no command, no answer
-  CallerOrigin origin = caller_origin(*address, local_content());
+  CallerOrigin origin = caller_origin(*std::move(address), local_content());
   return decide_command_access(*app.context.authority, call.command, call.window_label,
                                call.webview_label, origin, CHANNEL_FETCH_KEY);
 }
 
 // Runs an admitted call with its decoded payload, or answers why the payload did not decode.
 void run_admitted(const std::shared_ptr<AppState>& app, BridgeCall call, const CommandReply& reply,
-                  std::vector<CommandGrant> grants,
-                  std::expected<CommandPayload, std::string> payload) {
+                  GrantList grants, std::expected<CommandPayload, std::string> payload) {
   if (!payload) {
     reply.send(std::unexpected(payload.error()));
     return;
@@ -152,7 +155,7 @@ void handle_arrived_call(const std::shared_ptr<AppState>& app,
   struct Decoding {
     BridgeCall call;
     RawPayload payload;
-    std::vector<CommandGrant> grants;
+    GrantList grants;
     std::expected<CommandPayload, std::string> decoded;
   };
   auto decoding = std::make_shared<Decoding>(

@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 
-#include "core/access/wildcard.hpp"
 #include "hostkit/access.hpp"
 
 namespace hostkit {
@@ -18,12 +17,12 @@ Result<LabelPattern> compile_label_pattern(std::string_view text) {
         fmt::format("invalid label pattern \"{}\": \"{}\" is not supported", text, text[at]));
   }
   LabelPattern pattern;
-  pattern.text_ = std::string(text);
+  pattern.text_ = WildcardText(std::string(text));
   return pattern;
 }
 
 bool label_pattern_matches(const LabelPattern& pattern, std::string_view label) {
-  return core::wildcard_matches(pattern.text(), label);
+  return pattern.text_.matches(label);
 }
 
 }  // namespace hostkit

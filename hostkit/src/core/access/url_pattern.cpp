@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 #include <optional>
 
 #include "core/access/wildcard.hpp"
@@ -144,37 +145,47 @@ Result<UrlPattern> parse_url_pattern(std::string_view text) {
     if (auto fault = component_fault(*part, name, is_path_character)) return fail(*fault);
   }
 
-  UrlPattern pattern;
-  pattern.text_ = std::string(text);
-  pattern.protocol_ = lower(protocol);
-  pattern.username_ = WILDCARD;
-  pattern.password_ = WILDCARD;
-  pattern.hostname_ = lower(hostname);
+  std::string protocol_text = lower(protocol);
   // A pattern that names a host and no port means the default port only.
-  auto port_text = normal_port(port.value_or(""), pattern.protocol_);
+  auto port_text = normal_port(port.value_or(""), protocol_text);
   if (!port_text) return fail(fmt::format("the port \"{}\" is not supported", *port));
-  pattern.port_ = *port_text;
   bool later_written = search || hash;
   bool special = std::ranges::any_of(SPECIAL_SCHEMES, [&](std::string_view scheme) {
-    return core::wildcard_matches(pattern.protocol_, scheme);
+    return core::wildcard_matches(protocol_text, scheme);
   });
-  pattern.pathname_ = pathname ? *pathname : later_written ? (special ? "/" : "") : WILDCARD;
-  pattern.search_ = search ? *search : hash ? "" : WILDCARD;
-  pattern.hash_ = hash ? *hash : WILDCARD;
+
+  UrlPattern pattern;
+  pattern.text_ = std::string(text);
+  pattern.protocol_ = WildcardText(std::move(protocol_text));
+  pattern.username_ = WildcardText(std::string(WILDCARD));
+  pattern.password_ = WildcardText(std::string(WILDCARD));
+  pattern.hostname_ = WildcardText(lower(hostname));
+  pattern.port_ = WildcardText(*std::move(port_text));
+  pattern.pathname_ = WildcardText(std::string(pathname        ? *pathname
+                                               : later_written ? (special ? "/" : "")
+                                                               : WILDCARD));
+  pattern.search_ = WildcardText(std::string(search ? *search : hash ? "" : WILDCARD));
+  pattern.hash_ = WildcardText(std::string(hash ? *hash : WILDCARD));
   return pattern;
 }
 
 bool url_pattern_matches(const UrlPattern& pattern, const Url& url) {
-  // Pattern components never hold "?" (parsing rejects it), so only "*" acts as a wildcard.
-  std::string port = url.port() ? std::to_string(*url.port()) : std::string();
-  return core::wildcard_matches(pattern.protocol(), url.scheme()) &&
-         core::wildcard_matches(pattern.username(), userinfo_part(url, false)) &&
-         core::wildcard_matches(pattern.password(), userinfo_part(url, true)) &&
-         core::wildcard_matches(pattern.hostname(), url.host()) &&
-         core::wildcard_matches(pattern.port(), port) &&
-         core::wildcard_matches(pattern.pathname(), url.path()) &&
-         core::wildcard_matches(pattern.search(), url.query().value_or("")) &&
-         core::wildcard_matches(pattern.hash(), url.fragment().value_or(""));
+  // The port as the pattern keeps it: its digits, or empty for none. No allocation: this
+  // runs for every bridge call a remote page makes.
+  char digits[8];
+  std::string_view port;
+  if (url.port()) {
+    auto written = std::to_chars(std::begin(digits), std::end(digits), *url.port());
+    port = std::string_view(digits, written.ptr);
+  }
+  const auto& query = url.query();
+  const auto& fragment = url.fragment();
+  return pattern.hostname_.matches(url.host()) && pattern.protocol_.matches(url.scheme()) &&
+         pattern.username_.matches(userinfo_part(url, false)) &&
+         pattern.password_.matches(userinfo_part(url, true)) && pattern.port_.matches(port) &&
+         pattern.pathname_.matches(url.path()) &&
+         pattern.search_.matches(query ? std::string_view(*query) : std::string_view()) &&
+         pattern.hash_.matches(fragment ? std::string_view(*fragment) : std::string_view());
 }
 
 }  // namespace hostkit

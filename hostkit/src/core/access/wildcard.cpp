@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "hostkit/access.hpp"
+
 namespace hostkit::core {
 namespace {
 
@@ -47,3 +49,24 @@ bool wildcard_matches(std::string_view pattern, std::string_view text) {
 }
 
 }  // namespace hostkit::core
+
+namespace hostkit {
+
+WildcardText::WildcardText(std::string text) : text_(std::move(text)) {
+  std::size_t wild = text_.find_first_of("*?");
+  if (wild == std::string::npos) {
+    form_ = Form::literal;
+  } else if (text_.find_first_not_of('*', wild) != std::string::npos) {
+    form_ = Form::general;
+  } else {
+    // Only stars from the first wildcard on: whatever follows the literal matches.
+    form_ = wild == 0 ? Form::anything : Form::prefix;
+    literal_size_ = wild;
+  }
+}
+
+bool WildcardText::matches_in_general(std::string_view subject) const {
+  return core::wildcard_matches(text_, subject);
+}
+
+}  // namespace hostkit
