@@ -5,7 +5,7 @@
 #   cmake -DSOURCE_DIR=… -DBUILD_DIR=… -DPORT=… -DTARGET=… [-DGENERATOR=…] [-DWERROR=…]
 #         [-DBUILD_TYPE=…] -P build.cmake
 # BUILD_TYPE defaults to None: no optimisation and no debug information, the quickest build,
-# with assertions on. The end-to-end benchmark builds its own tree in Release.
+# with assertions on. The end-to-end benchmark builds its own tree optimised.
 set(certificate_dir ${BUILD_DIR}/certificate)
 set(certificate ${certificate_dir}/localhost.pem)
 set(key ${certificate_dir}/localhost-key.pem)
