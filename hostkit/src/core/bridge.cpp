@@ -96,14 +96,25 @@ CommandReply reply_to(const BridgeCall& call, std::function<void(BridgeReply)> r
 }
 
 // The access rule up to its decision, from what the call says of itself: the grants that let
-// it through or the error that refuses it; nothing for a call dropped for its invoke key.
-std::optional<AccessDecision> admit(const AppState& app, const BridgeCall& call) {
+// it through; nothing for a call it refuses, which is answered here, or drops for its invoke
+// key, which is not.
+std::optional<GrantList> admit(const AppState& app, const BridgeCall& call,
+                               const CommandReply& reply) {
   auto address = caller_address(call.transport);
-  if (!address) return std::unexpected(address.error());
+  if (!address) {
+    reply.send(std::unexpected(address.error()));
+    return std::nullopt;
+  }
   if (call.invoke_key != app.invoke_key) return std::nullopt;  // no command, no answer
   CallerOrigin origin = caller_origin(*std::move(address), local_content());
-  return decide_command_access(*app.context.authority, call.command, call.window_label,
-                               call.webview_label, origin, CHANNEL_FETCH_KEY);
+  AccessDecision decision =
+      decide_command_access(*app.context.authority, call.command, call.window_label,
+                            call.webview_label, origin, CHANNEL_FETCH_KEY);
+  if (!decision) {
+    reply.send(std::unexpected(decision.error()));
+    return std::nullopt;
+  }
+  return *std::move(decision);
 }
 
 // Runs an admitted call with its decoded payload, or answers why the payload did not decode.
@@ -125,14 +136,10 @@ void run_admitted(const std::shared_ptr<AppState>& app, BridgeCall call, const C
 void handle_bridge_call(const std::shared_ptr<AppState>& app, BridgeCall call,
                         std::function<void(BridgeReply)> respond) {
   CommandReply reply = reply_to(call, std::move(respond));
-  auto admitted = admit(*app, call);
-  if (!admitted) return;
-  if (!*admitted) {
-    reply.send(std::unexpected(admitted->error()));
-    return;
-  }
+  auto grants = admit(*app, call, reply);
+  if (!grants) return;
   CommandPayload payload = std::move(call.payload);
-  run_admitted(app, std::move(call), reply, **std::move(admitted), std::move(payload));
+  run_admitted(app, std::move(call), reply, *std::move(grants), std::move(payload));
 }
 
 void handle_arrived_call(const std::shared_ptr<AppState>& app,
@@ -140,14 +147,10 @@ void handle_arrived_call(const std::shared_ptr<AppState>& app,
                          std::function<void(BridgeReply)> respond) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   CommandReply reply = reply_to(arrived.call, std::move(respond));
-  auto admitted = admit(*app, arrived.call);
-  if (!admitted) return;
-  if (!*admitted) {
-    reply.send(std::unexpected(admitted->error()));
-    return;
-  }
+  auto grants = admit(*app, arrived.call, reply);
+  if (!grants) return;
   if (arrived.payload.size() <= DECODED_ON_THE_LOOP_BYTES) {
-    run_admitted(app, std::move(arrived.call), reply, **std::move(admitted),
+    run_admitted(app, std::move(arrived.call), reply, *std::move(grants),
                  decode_payload(std::move(arrived.payload)));
     return;
   }
@@ -159,7 +162,7 @@ void handle_arrived_call(const std::shared_ptr<AppState>& app,
     std::expected<CommandPayload, std::string> decoded;
   };
   auto decoding = std::make_shared<Decoding>(
-      Decoding{std::move(arrived.call), std::move(arrived.payload), **std::move(admitted), {}});
+      Decoding{std::move(arrived.call), std::move(arrived.payload), *std::move(grants), {}});
   std::uint64_t document = ended_documents(*app, window->id);
   detach_task(spawn_task([app, window, decoding, reply, document] {
     decoding->decoded = decode_payload(std::move(decoding->payload));
