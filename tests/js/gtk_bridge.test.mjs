@@ -10,16 +10,26 @@ import { outcome, renderPageApi, source } from "./fake_page.mjs";
 const KEY = "k".repeat(20);
 
 // A page with the page API and the transport, whose fetch answers with respond(url, options):
-// a {status, body} answer, or a thrown error for a fetch the engine refuses. Posted calls are
-// recorded, and the relay's answers are dispatched on the document with answerPosted.
-function pageWithTransport(respond) {
+// a {status, body} answer, or a thrown error for a fetch the engine refuses. The real relay
+// runs in a context of its own on the same document, as in the engine's isolated world, when
+// startRelay() is called: the backend does so when the page asks (relayAsks counts the asks).
+// The relay's messages are recorded in posted, and answerPosted(text) replies to the oldest
+// unanswered one. With topFrame false the page is a frame's.
+function pageWithTransport(respond, { topFrame = true } = {}) {
   const fetches = [];
   const posted = [];
+  const replies = [];
+  let relayAsks = 0;
   const listeners = new Map();
   const CustomEvent = class {
-    constructor(type, { detail }) {
+    constructor(type, { detail, cancelable = false } = {}) {
       this.type = type;
       this.detail = detail;
+      this.cancelable = cancelable;
+      this.defaultPrevented = false;
+    }
+    preventDefault() {
+      if (this.cancelable) this.defaultPrevented = true;
     }
   };
   const document = {
@@ -27,14 +37,15 @@ function pageWithTransport(respond) {
       listeners.set(type, [...(listeners.get(type) ?? []), listener]);
     },
     dispatchEvent(event) {
-      if (event.type === "hostkit-posted-call") posted.push(event);
       for (const listener of listeners.get(event.type) ?? []) listener(event);
+      return !event.defaultPrevented;
     },
   };
   const window = {
     crypto: webcrypto,
     CustomEvent,
     document,
+    webkit: { messageHandlers: { hostkitRelayWanted: { postMessage: () => relayAsks++ } } },
     async fetch(url, options) {
       fetches.push({ url, options });
       const { status, body } = respond(url, options);
@@ -42,14 +53,36 @@ function pageWithTransport(respond) {
     },
   };
   window.window = window;
+  window.top = topFrame ? window : {};
   vm.createContext(window);
   new vm.Script(renderPageApi(KEY), { filename: "page_api.js" }).runInContext(window);
   new vm.Script(source("hostkit/src/backend/gtk/bridge_page.js"), { filename: "bridge_page.js" }).runInContext(
     window,
   );
+
+  const relayWorld = {
+    CustomEvent,
+    document,
+    location: { href: "https://www.velmora.example/game.php" },
+    webkit: {
+      messageHandlers: {
+        hostkitPostedCall: {
+          postMessage(message) {
+            posted.push(message);
+            return new Promise((reply) => replies.push(reply));
+          },
+        },
+      },
+    },
+  };
+  relayWorld.window = relayWorld;
+  vm.createContext(relayWorld);
+  const relay = new vm.Script(source("hostkit/src/backend/gtk/bridge_relay.js"), { filename: "bridge_relay.js" });
+  const startRelay = () => relay.runInContext(relayWorld);
+
   const invoke = (cmd, args) => outcome(window.__HOSTKIT__.core.invoke(cmd, args));
-  const answerPosted = (text) => document.dispatchEvent(new CustomEvent("hostkit-posted-answer", { detail: text }));
-  return { window, fetches, posted, invoke, answerPosted };
+  const answerPosted = (text) => replies.shift()(text);
+  return { fetches, posted, invoke, answerPosted, startRelay, relayAsks: () => relayAsks };
 }
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
@@ -97,26 +130,53 @@ describe("gtk bridge transport", () => {
     }
   });
 
-  it("posts calls once the engine refuses a fetch, and fetches no more", async () => {
-    const { fetches, posted, invoke, answerPosted } = pageWithTransport(refuse);
+  it("posts calls once the engine refuses a fetch, through a relay started on asking", async () => {
+    const { fetches, posted, invoke, answerPosted, startRelay, relayAsks } = pageWithTransport(refuse);
     const first = invoke("plugin:app|version", {});
     await settle();
     const second = invoke("greet", { name: "abc" });
     await settle();
     assert.equal(fetches.length, 1);
-    // What the relay reads before the payload comes apart from it.
-    assert.deepEqual(
-      posted.map(({ type, detail }) => [type, { ...detail }]),
-      [
-        ["hostkit-posted-call", { cmd: "plugin:app|version", key: KEY, callback: 1, error: 2, payload: "{}" }],
-        ["hostkit-posted-call", { cmd: "greet", key: KEY, callback: 3, error: 4, payload: '{"name":"abc"}' }],
-      ],
-    );
+    // Both wait for the relay, which is asked for once.
+    assert.equal(posted.length, 0);
+    assert.equal(relayAsks(), 1);
+    startRelay();
+    // Started again, it still relays each call once.
+    startRelay();
+    const third = invoke("greet", { name: "d" });
+    await settle();
+    // The head holds what the native side reads before the payload: the address as the
+    // relay's world has it, then the texts and numbers of the call.
+    const head = (cmd, callback) => JSON.stringify(["https://www.velmora.example/game.php", cmd, KEY, callback, callback + 1]);
+    assert.deepEqual(posted.map((message) => [...message]), [
+      [head("plugin:app|version", 1), "{}"],
+      [head("greet", 3), '{"name":"abc"}'],
+      [head("greet", 5), '{"name":"d"}'],
+    ]);
+    assert.equal(relayAsks(), 1);
     answerPosted('[1,"1.2.5"]');
     answerPosted('[4,"Command greet not found"]');
+    // A dropped call is replied to with nothing, which settles nothing.
+    answerPosted(undefined);
     await settle();
     assert.deepEqual(first.now, ["value", "1.2.5"]);
     assert.deepEqual(second.now, ["error", "Command greet not found"]);
+    assert.equal(third.now, "pending");
+  });
+
+  it("posts at once where the relay has started, and asks for none in a frame", async () => {
+    const started = pageWithTransport(refuse);
+    started.startRelay();
+    started.invoke("greet", {});
+    await settle();
+    assert.equal(started.posted.length, 1);
+    assert.equal(started.relayAsks(), 0);
+
+    const frame = pageWithTransport(refuse, { topFrame: false });
+    const state = frame.invoke("greet", {});
+    await settle();
+    assert.equal(frame.relayAsks(), 0);
+    assert.equal(state.now, "pending");
   });
 
   it("fails a call that cannot be sent alone, and stays on fetch", async () => {
@@ -140,7 +200,8 @@ describe("gtk bridge transport", () => {
   });
 
   it("fails a call that cannot be posted alone", async () => {
-    const { posted, invoke } = pageWithTransport(refuse);
+    const { posted, invoke, startRelay } = pageWithTransport(refuse);
+    startRelay();
     invoke("greet", {});
     await settle();
     const surrogate = invoke("greet\udc00", {});
@@ -150,13 +211,14 @@ describe("gtk bridge transport", () => {
     assert.match(surrogate.now[1].message, /no valid Unicode text/);
     assert.equal(next.now, "pending");
     assert.deepEqual(
-      posted.map(({ detail }) => detail.cmd),
+      posted.map(([head]) => JSON.parse(head)[1]),
       ["greet", "greet"],
     );
   });
 
   it("refuses bytes where it can only post", async () => {
-    const { posted, invoke } = pageWithTransport(refuse);
+    const { posted, invoke, startRelay } = pageWithTransport(refuse);
+    startRelay();
     const state = invoke("greet", new ArrayBuffer(2));
     await settle();
     assert.equal(state.now[0], "error");

@@ -3,6 +3,8 @@
 // (ipc://localhost/<command key>); where the page may not fetch from that scheme (its
 // content-security policy, for one), they go as posted messages instead, through the relay
 // of the backend's isolated script world (bridge_relay.js), which adds the document's address.
+// The backend starts the relay in the top frame's document only when asked, on the first call
+// that has to be posted: a world costs the engine's collector time in every document it is in.
 // Both wire formats are those of hostkit/src/core/bridge_wire.hpp.
 (function () {
   "use strict";
@@ -11,12 +13,18 @@
   // The events between this transport and the relay, on this document.
   const POSTED_CALL_EVENT = "hostkit-posted-call";
   const POSTED_ANSWER_EVENT = "hostkit-posted-answer";
+  const RELAY_STARTED_EVENT = "hostkit-relay-started";
   // Statuses that settle the call; any other (a call dropped for its invoke key) settles none.
   const ANSWERED = 200;
   const REFUSED = 400;
 
   // Once the engine has refused a fetch, the page stays on posted messages.
   let fetchRefused = false;
+  // Posted calls made before the relay has started, in their order, and whether it was asked
+  // for. The relay runs in the top frame alone: a frame's posted calls reach nothing.
+  let awaitingRelay = [];
+  let relayAsked = false;
+  const topFrame = window === window.top;
 
   // By tag rather than instanceof, so that buffers made in another frame count too.
   function isBytes(payload) {
@@ -44,6 +52,17 @@
     internals.runCallback(id, value);
   });
 
+  // The relay takes a call by cancelling its event.
+  function toRelay(detail) {
+    return !document.dispatchEvent(new CustomEvent(POSTED_CALL_EVENT, { detail, cancelable: true }));
+  }
+
+  document.addEventListener(RELAY_STARTED_EVENT, () => {
+    let taken = 0;
+    while (taken < awaitingRelay.length && toRelay(awaitingRelay[taken])) taken++;
+    awaitingRelay = awaitingRelay.slice(taken);
+  });
+
   function post(message) {
     // A posted message carries JSON only; bytes go as the body of an HTTP-style call.
     if (isBytes(message.payload)) {
@@ -52,7 +71,13 @@
     const { cmd, key, callback, error } = message;
     encodedCommand(cmd);
     const detail = { cmd, key, callback, error, payload: jsonText(message.payload) };
-    document.dispatchEvent(new CustomEvent(POSTED_CALL_EVENT, { detail }));
+    if (awaitingRelay.length === 0 && toRelay(detail)) return;
+    if (!topFrame) return;
+    awaitingRelay.push(detail);
+    if (!relayAsked) {
+      relayAsked = true;
+      window.webkit.messageHandlers.hostkitRelayWanted.postMessage(null);
+    }
   }
 
   async function request(message, url, init) {

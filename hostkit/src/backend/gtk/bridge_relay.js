@@ -5,8 +5,15 @@
 // as events on the document, which a frame of another origin cannot reach, and takes the
 // answers back the same way. Each answer is the engine's reply to the message of its call,
 // so it comes to this document alone, and never after the document has gone.
+//
+// The backend starts it in a document when the page's transport first has to post, and may
+// start it there more than once; it says so with an event, and takes each call by
+// cancelling the call's event.
 (function () {
   "use strict";
+
+  if (window.hostkitRelayStarted) return;
+  window.hostkitRelayStarted = true;
 
   const handler = window.webkit.messageHandlers.hostkitPostedCall;
   const ANSWER_EVENT = "hostkit-posted-answer";
@@ -17,6 +24,7 @@
   const number = (value) => (typeof value === "number" ? value : null);
 
   document.addEventListener("hostkit-posted-call", (event) => {
+    event.preventDefault();
     const detail = event.detail;
     if (detail === null || typeof detail !== "object") return;
     const { cmd, key, callback, error, payload } = detail;
@@ -30,4 +38,5 @@
       () => {},
     );
   });
+  document.dispatchEvent(new CustomEvent("hostkit-relay-started"));
 })();

@@ -15,7 +15,9 @@
 // registered in an isolated script world, where only the relay (bridge_relay.js), a script of
 // the top frame, posts to it with the document's address as that world reads it. The answer
 // is the engine's reply to that one message, so it reaches the document that posted it or,
-// once that document has gone, nothing.
+// once that document has gone, nothing. The relay is started in a document only when its
+// page asks, on its first posted call: a script world costs the web process collector runs in
+// every document that has one, and most pages fetch.
 #include "bridge_transport.hpp"
 
 #include <fmt/format.h>
@@ -42,6 +44,9 @@ namespace {
 // The isolated script world of the relay and the message handler that lives in it alone.
 constexpr char RELAY_WORLD[] = "hostkit-bridge";
 constexpr char RELAY_HANDLER[] = "hostkitPostedCall";
+// In the page's world, where any frame may post to it: a message asks for the relay in the
+// top frame's document and says nothing else.
+constexpr char RELAY_WANTED_HANDLER[] = "hostkitRelayWanted";
 // Marks a web view with the id of the window that holds it.
 constexpr char VIEW_WINDOW_KEY[] = "hostkit-window-id";
 
@@ -271,6 +276,16 @@ gboolean on_posted_call(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+// Starts the relay in the document of the view's top frame. The relay starts once in a
+// document however often it is asked, so a request that meets a newer document does no harm.
+void on_relay_wanted(WebKitUserContentManager*, gpointer, gpointer view) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
+  std::string_view relay = bridge_relay_script();
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), relay.data(),
+                                      static_cast<gssize>(relay.size()), RELAY_WORLD, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 void serve_bridge_calls() { register_scheme(BRIDGE_SCHEME, on_bridge_request); }
@@ -278,11 +293,10 @@ void serve_bridge_calls() { register_scheme(BRIDGE_SCHEME, on_bridge_request); }
 void attach_bridge_transports(WindowRecord& record) {
   g_object_set_data(G_OBJECT(record.view), VIEW_WINDOW_KEY, GSIZE_TO_POINTER(record.id));
 
-  WebKitUserScript* relay = webkit_user_script_new_for_world(
-      std::string(bridge_relay_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, RELAY_WORLD, nullptr, nullptr);
-  webkit_user_content_manager_add_script(record.content, relay);
-  webkit_user_script_unref(relay);
+  g_signal_connect_object(record.content,
+                          fmt::format("script-message-received::{}", RELAY_WANTED_HANDLER).c_str(),
+                          G_CALLBACK(on_relay_wanted), record.view, static_cast<GConnectFlags>(0));
+  webkit_user_content_manager_register_script_message_handler(record.content, RELAY_WANTED_HANDLER);
   g_signal_connect(record.content,
                    fmt::format("script-message-with-reply-received::{}", RELAY_HANDLER).c_str(),
                    G_CALLBACK(on_posted_call), GSIZE_TO_POINTER(record.id));
