@@ -254,6 +254,10 @@ Result<WindowId> create_window(const WindowCreation& creation) {
   gtk_container_add(GTK_CONTAINER(record.window), content);
   gtk_widget_show(content);
   gtk_widget_show(GTK_WIDGET(*view));
+  // The engine starts on the page while the window is set up: its load events come through
+  // the loop, after the record below is in place. Setting the theme alone costs GTK a
+  // reload of its style sheets.
+  webkit_web_view_load_uri(record.view, creation.start_address.c_str());
 
   GtkWindow* window = record.window;
   gtk_window_set_title(window, settings.title.c_str());
@@ -286,7 +290,6 @@ Result<WindowId> create_window(const WindowCreation& creation) {
   record.reported_scale = gtk::window_scale(record);
   gtk::connect_window_signals(record);
   gtk::records.emplace(record.id, std::move(owned));
-  webkit_web_view_load_uri(record.view, creation.start_address.c_str());
   if (settings.visible) gtk_widget_show(GTK_WIDGET(window));
   return record.id;
 }
