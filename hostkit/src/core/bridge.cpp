@@ -30,15 +30,34 @@ std::expected<Url, std::string> caller_address(const CallTransport& transport) {
   return caller_address_from_document(std::get<PostedMessageTransport>(transport).document_address);
 }
 
-LocalContent local_content() {
-  // The backend's address never changes: parsed on the first call, not on every one.
-  static const Url local_address = [] {
+const LocalContent& local_content() {
+  // The backend's address and schemes are fixed once its loop has started, before any page
+  // can call: worked out on the first call, not on every one.
+  static const LocalContent local = [] {
     auto address = parse_url(backend::local_address());
     // The backend's own address always parses; a failure here is a defect of the backend.
     if (!address) fatal_stop("the backend's local address does not parse: " + address.error().text);
-    return *std::move(address);
+    return LocalContent{*std::move(address), backend::custom_protocols()};
   }();
-  return LocalContent{local_address, backend::custom_protocols()};
+  return local;
+}
+
+// The caller of a call as the access rule sees it, or why its address names none. A page's
+// calls come in runs with the same address, so the answer for the last one is kept, on each
+// thread; the reference holds until that thread's next call.
+const std::expected<CallerOrigin, std::string>& caller_of(const CallTransport& transport) {
+  struct Known {
+    CallTransport transport;
+    std::expected<CallerOrigin, std::string> caller;
+  };
+  thread_local std::optional<Known> last;
+  if (!last || last->transport != transport) {
+    auto address = caller_address(transport);
+    last = Known{transport, address ? std::expected<CallerOrigin, std::string>(
+                                          caller_origin(*std::move(address), local_content()))
+                                    : std::unexpected(std::move(address).error())};
+  }
+  return last->caller;
 }
 
 std::function<bool(PluginCommandCall&)> find_command_group(const AppState& app,
@@ -100,16 +119,15 @@ CommandReply reply_to(const BridgeCall& call, std::function<void(BridgeReply)> r
 // key, which is not.
 std::optional<GrantList> admit(const AppState& app, const BridgeCall& call,
                                const CommandReply& reply) {
-  auto address = caller_address(call.transport);
-  if (!address) {
-    reply.send(std::unexpected(address.error()));
+  const auto& caller = caller_of(call.transport);
+  if (!caller) {
+    reply.send(std::unexpected(caller.error()));
     return std::nullopt;
   }
   if (call.invoke_key != app.invoke_key) return std::nullopt;  // no command, no answer
-  CallerOrigin origin = caller_origin(*std::move(address), local_content());
   AccessDecision decision =
       decide_command_access(*app.context.authority, call.command, call.window_label,
-                            call.webview_label, origin, CHANNEL_FETCH_KEY);
+                            call.webview_label, *caller, CHANNEL_FETCH_KEY);
   if (!decision) {
     reply.send(std::unexpected(decision.error()));
     return std::nullopt;

@@ -19,10 +19,12 @@ namespace hostkit::core {
 // A call sent as an HTTP-style request: only its Origin header tells where it comes from.
 struct HttpRequestTransport {
   std::optional<std::string> origin_header;
+  bool operator==(const HttpRequestTransport&) const = default;
 };
 // A call sent as a posted message, with the full address of the calling document.
 struct PostedMessageTransport {
   std::string document_address;
+  bool operator==(const PostedMessageTransport&) const = default;
 };
 using CallTransport = std::variant<HttpRequestTransport, PostedMessageTransport>;
 

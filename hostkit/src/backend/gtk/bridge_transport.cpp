@@ -62,11 +62,12 @@ std::string answer_json(const CommandAnswer& answer) {
 }
 
 // Engine objects belong to the loop thread: a step on one runs there, at once when it can.
-void on_loop_now_or_posted(std::function<void()> step) {
+template <class Step>
+void on_loop_now_or_posted(Step&& step) {
   if (backend::on_loop_thread()) {
     step();
   } else {
-    backend::post_to_loop(std::move(step));
+    backend::post_to_loop(std::forward<Step>(step));
   }
 }
 
@@ -176,15 +177,18 @@ std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* reque
   return body;
 }
 
-// The path of the request's address as it was sent, escapes and all.
+// The path of the request's address as it was sent, escapes and all, up to any query or
+// fragment. The page's transport calls ipc://localhost/<command>; any other authority (a
+// port, user information, another host) names no window.
 std::optional<std::string> encoded_path(WebKitURISchemeRequest* request) {
-  GUri* uri =
-      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED_PATH, nullptr);
-  if (!uri) return std::nullopt;
-  std::optional<std::string> path;
-  if (g_strcmp0(g_uri_get_host(uri), "localhost") == 0) path = g_uri_get_path(uri);
-  g_uri_unref(uri);
-  return path;
+  static const std::string authority = fmt::format("{}://localhost", BRIDGE_SCHEME);
+  std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri.starts_with(authority)) return std::nullopt;
+  std::string_view rest = uri.substr(authority.size());
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#') {
+    return std::nullopt;
+  }
+  return std::string(rest.substr(0, rest.find_first_of("?#")));
 }
 
 void on_bridge_request(WebKitURISchemeRequest* request) {
