@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bridge_scripts.hpp"
 #include "seam/backend.hpp"
@@ -280,14 +281,44 @@ gboolean on_posted_call(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+// The starts of the relay in one view: one at a time, and at most one more asked for
+// meanwhile, however often the view's frames ask.
+struct RelayStarts {
+  bool running = false;
+  bool asked_again = false;
+};
+constexpr char RELAY_STARTS_KEY[] = "hostkit-relay-starts";
+
+void start_relay(WebKitWebView* view, RelayStarts& starts);
+
+void on_relay_started(GObject* view, GAsyncResult* result, gpointer) {
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (value) g_object_unref(value);
+  auto* starts = static_cast<RelayStarts*>(g_object_get_data(view, RELAY_STARTS_KEY));
+  if (!starts) return;  // the view is going
+  starts->running = false;
+  if (std::exchange(starts->asked_again, false)) start_relay(WEBKIT_WEB_VIEW(view), *starts);
+}
+
 // Starts the relay in the document of the view's top frame. The relay starts once in a
-// document however often it is asked, so a request that meets a newer document does no harm.
+// document however often it is started, so a start that meets a newer document does no harm;
+// one asked for while another runs follows it, for a document that came meanwhile.
+void start_relay(WebKitWebView* view, RelayStarts& starts) {
+  starts.running = true;
+  std::string_view relay = bridge_relay_script();
+  webkit_web_view_evaluate_javascript(view, relay.data(), static_cast<gssize>(relay.size()),
+                                      RELAY_WORLD, nullptr, nullptr, on_relay_started, nullptr);
+}
+
 void on_relay_wanted(WebKitUserContentManager*, gpointer, gpointer view) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  std::string_view relay = bridge_relay_script();
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), relay.data(),
-                                      static_cast<gssize>(relay.size()), RELAY_WORLD, nullptr,
-                                      nullptr, nullptr, nullptr);
+  auto& starts = *static_cast<RelayStarts*>(g_object_get_data(G_OBJECT(view), RELAY_STARTS_KEY));
+  if (starts.running) {
+    starts.asked_again = true;
+  } else {
+    start_relay(WEBKIT_WEB_VIEW(view), starts);
+  }
 }
 
 }  // namespace
@@ -296,6 +327,8 @@ void serve_bridge_calls() { register_scheme(BRIDGE_SCHEME, on_bridge_request); }
 
 void attach_bridge_transports(WindowRecord& record) {
   g_object_set_data(G_OBJECT(record.view), VIEW_WINDOW_KEY, GSIZE_TO_POINTER(record.id));
+  g_object_set_data_full(G_OBJECT(record.view), RELAY_STARTS_KEY, new RelayStarts,
+                         [](gpointer starts) { delete static_cast<RelayStarts*>(starts); });
 
   g_signal_connect_object(record.content,
                           fmt::format("script-message-received::{}", RELAY_WANTED_HANDLER).c_str(),
