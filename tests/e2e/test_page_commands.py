@@ -18,11 +18,13 @@ class PageCommandsTest(ScriptPageCase):
         return json.loads(done["result"])
 
     def heard(self, mark, script, count=1):
-        """The payloads the script's callbacks heard, once there are `count` of them."""
+        """The payloads the script's callbacks heard, in the order heard, once there are `count`
+        of them."""
         reports = self.script_reports(
             mark, script, lambda r: len([x for x in self.host.reports(mark)
                                          if x.get("script") == script and "heard" in x]) >= count)
-        return [(r["heard"], json.loads(r["payload"])) for r in reports if "heard" in r]
+        heard = sorted((r for r in reports if "heard" in r), key=lambda r: int(r["order"]))
+        return [(r["heard"], json.loads(r["payload"])) for r in heard]
 
     def test_image_from_png_bytes_reads_back_its_size_and_pixels(self):
         client, window, mark = self.open_script_page("image")
