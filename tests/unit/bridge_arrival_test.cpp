@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatch.hpp"
 #include "headless_app.hpp"
 #include "hostkit_headless/desktop.hpp"
 #include "plugin_calls.hpp"
@@ -192,6 +193,18 @@ TEST_P(CallsAsTheyArrive, ALargeCallWhoseDocumentGoesWhileItIsDecodedNeverRuns) 
   headless::pump(std::chrono::milliseconds(50));
   EXPECT_THAT(answers(), ::testing::ElementsAre("next page " + std::to_string(LARGE_ELEMENTS)));
   EXPECT_THAT(ran_, ::testing::ElementsAre("count"));
+}
+
+// A call that comes while a callback spins a nested loop (a message box) waits for it; if its
+// page goes meanwhile, it must not run for the next one.
+TEST_P(CallsAsTheyArrive, ACallHeldBackWhoseDocumentGoesMeanwhileNeverRuns) {
+  hostkit::core::deliver(hostkit::core::CallbackKind::loop_dispatched, [&] {
+    send("held", "greet", "{}", key());
+    headless::navigate("main", "https://game.example/next");
+  });
+  send("next page", "greet", "{}", key());
+  EXPECT_THAT(answers(), ::testing::ElementsAre("next page \"hi\""));
+  EXPECT_THAT(ran_, ::testing::ElementsAre("greet"));
 }
 
 }  // namespace

@@ -135,16 +135,29 @@ std::optional<GrantList> admit(const AppState& app, const BridgeCall& call,
   return *std::move(decision);
 }
 
+// The document a call came from: the call is dropped once that document has gone, however
+// long it waited to run (decoding off the loop, or held back behind a callback that spins a
+// nested loop).
+struct CallingDocument {
+  backend::WindowId view;
+  std::uint64_t ended_before;
+
+  bool gone(AppState& app) const { return ended_documents(app, view) != ended_before; }
+};
+
 // Runs an admitted call with its decoded payload, or answers why the payload did not decode.
 void run_admitted(const std::shared_ptr<AppState>& app, BridgeCall call, const CommandReply& reply,
-                  GrantList grants, std::expected<CommandPayload, std::string> payload) {
+                  GrantList grants, std::expected<CommandPayload, std::string> payload,
+                  std::optional<CallingDocument> document) {
   if (!payload) {
     reply.send(std::unexpected(payload.error()));
     return;
   }
   call.payload = *std::move(payload);
   deliver(CallbackKind::engine_called,
-          [app, call = std::move(call), reply, grants = std::move(grants)]() mutable {
+          [app, call = std::move(call), reply, grants = std::move(grants), document]() mutable {
+            // The page that asked is gone: nothing of it may run, and nobody awaits the answer.
+            if (document && document->gone(*app)) return;
             dispatch(app, call, reply, std::move(grants));
           });
 }
@@ -157,7 +170,7 @@ void handle_bridge_call(const std::shared_ptr<AppState>& app, BridgeCall call,
   auto grants = admit(*app, call, reply);
   if (!grants) return;
   CommandPayload payload = std::move(call.payload);
-  run_admitted(app, std::move(call), reply, *std::move(grants), std::move(payload));
+  run_admitted(app, std::move(call), reply, *std::move(grants), std::move(payload), std::nullopt);
 }
 
 void handle_arrived_call(const std::shared_ptr<AppState>& app,
@@ -167,9 +180,10 @@ void handle_arrived_call(const std::shared_ptr<AppState>& app,
   CommandReply reply = reply_to(arrived.call, std::move(respond));
   auto grants = admit(*app, arrived.call, reply);
   if (!grants) return;
+  CallingDocument document{window->id, ended_documents(*app, window->id)};
   if (arrived.payload.size() <= DECODED_ON_THE_LOOP_BYTES) {
     run_admitted(app, std::move(arrived.call), reply, *std::move(grants),
-                 decode_payload(std::move(arrived.payload)));
+                 decode_payload(std::move(arrived.payload)), document);
     return;
   }
   // Moved between threads whole, never copied: the payload may be tens of megabytes.
@@ -181,14 +195,12 @@ void handle_arrived_call(const std::shared_ptr<AppState>& app,
   };
   auto decoding = std::make_shared<Decoding>(
       Decoding{std::move(arrived.call), std::move(arrived.payload), *std::move(grants), {}});
-  std::uint64_t document = ended_documents(*app, window->id);
-  detach_task(spawn_task([app, window, decoding, reply, document] {
+  detach_task(spawn_task([app, decoding, reply, document] {
     decoding->decoded = decode_payload(std::move(decoding->payload));
-    backend::post_to_loop([app, window, decoding, reply, document] {
-      // The page that asked is gone: nothing of it may run, and nobody awaits the answer.
-      if (ended_documents(*app, window->id) != document) return;
+    backend::post_to_loop([app, decoding, reply, document] {
+      if (document.gone(*app)) return;
       run_admitted(app, std::move(decoding->call), reply, std::move(decoding->grants),
-                   std::move(decoding->decoded));
+                   std::move(decoding->decoded), document);
     });
   }));
 }
