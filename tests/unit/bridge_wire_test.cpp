@@ -157,11 +157,13 @@ TEST(BridgeWire, DecodesPostedCallsAndRefusesMalformedOnes) {
       {R"(["https://game.example/p","x","k",1])", "<dropped>"},
       {R"([null,"x","k",1,2])", "<dropped>"},
       {"{", "<dropped>"},
+      // A head past the largest call is not read at all.
+      {posted_head(std::string(hostkit::backend::MAX_CALL_BYTES, 'x'), "k", 1, 2), "<dropped>"},
   };
   for (const auto& [head, error] : bad) {
     auto refused = decode_posted(head, "{}");
-    ASSERT_FALSE(refused) << head;
-    EXPECT_EQ(refused.error(), error) << head;
+    ASSERT_FALSE(refused) << head.substr(0, 80);
+    EXPECT_EQ(refused.error(), error) << head.substr(0, 80);
   }
   auto not_json = decode_posted(posted_head("x", "k", 1, 2), "{nope");
   ASSERT_FALSE(not_json);

@@ -174,7 +174,9 @@ std::expected<ArrivedCall, std::string> decode_http_call(backend::HttpCall reque
 
 std::expected<ArrivedCall, std::optional<BridgeReply>> decode_posted_call(
     backend::PostedCall message, std::string window_label, std::string webview_label) {
-  // The relay writes the head from a few short texts and numbers of the page's.
+  // The relay writes the head from a few short texts and numbers of the page's; one past the
+  // largest call is not even read.
+  if (message.head.size() > backend::MAX_CALL_BYTES) return std::unexpected(std::nullopt);
   auto head = decode_call_json(message.head);
   if (!head || !head->is_array() || head->size() != 5 || !(*head)[0].is_string()) {
     return std::unexpected(std::nullopt);
