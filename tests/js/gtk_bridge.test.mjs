@@ -1,7 +1,6 @@
 // The gtk backend's page transport (bridge_page.js): ipc fetches, their answers, and the
 // fall back to posted calls where the page may not fetch from the ipc scheme.
 import assert from "node:assert/strict";
-import { webcrypto } from "node:crypto";
 import { describe, it } from "node:test";
 import vm from "node:vm";
 
@@ -14,8 +13,8 @@ const KEY = "k".repeat(20);
 // runs in a context of its own on the same document, as in the engine's isolated world, when
 // startRelay() is called: the backend does so when the page asks (relayAsks counts the asks).
 // The relay's messages are recorded in posted, and answerPosted(text) replies to the oldest
-// unanswered one. With topFrame false the page is a frame's.
-function pageWithTransport(respond, { topFrame = true } = {}) {
+// unanswered one.
+function pageWithTransport(respond) {
   const fetches = [];
   const posted = [];
   const replies = [];
@@ -42,7 +41,6 @@ function pageWithTransport(respond, { topFrame = true } = {}) {
     },
   };
   const window = {
-    crypto: webcrypto,
     CustomEvent,
     document,
     webkit: { messageHandlers: { hostkitRelayWanted: { postMessage: () => relayAsks++ } } },
@@ -53,7 +51,6 @@ function pageWithTransport(respond, { topFrame = true } = {}) {
     },
   };
   window.window = window;
-  window.top = topFrame ? window : {};
   vm.createContext(window);
   new vm.Script(renderPageApi(KEY), { filename: "page_api.js" }).runInContext(window);
   new vm.Script(source("hostkit/src/backend/gtk/bridge_page.js"), { filename: "bridge_page.js" }).runInContext(
@@ -164,19 +161,13 @@ describe("gtk bridge transport", () => {
     assert.equal(third.now, "pending");
   });
 
-  it("posts at once where the relay has started, and asks for none in a frame", async () => {
-    const started = pageWithTransport(refuse);
-    started.startRelay();
-    started.invoke("greet", {});
+  it("posts at once where the relay has started", async () => {
+    const { invoke, posted, relayAsks, startRelay } = pageWithTransport(refuse);
+    startRelay();
+    invoke("greet", {});
     await settle();
-    assert.equal(started.posted.length, 1);
-    assert.equal(started.relayAsks(), 0);
-
-    const frame = pageWithTransport(refuse, { topFrame: false });
-    const state = frame.invoke("greet", {});
-    await settle();
-    assert.equal(frame.relayAsks(), 0);
-    assert.equal(state.now, "pending");
+    assert.equal(posted.length, 1);
+    assert.equal(relayAsks(), 0);
   });
 
   it("fails a call that cannot be sent alone, and stays on fetch", async () => {

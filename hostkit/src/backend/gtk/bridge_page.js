@@ -21,10 +21,9 @@
   // Once the engine has refused a fetch, the page stays on posted messages.
   let fetchRefused = false;
   // Posted calls made before the relay has started, in their order, and whether it was asked
-  // for. The relay runs in the top frame alone: a frame's posted calls reach nothing.
+  // for. Like this transport, the relay runs in the top frame alone.
   let awaitingRelay = [];
   let relayAsked = false;
-  const topFrame = window === window.top;
 
   // By tag rather than instanceof, so that buffers made in another frame count too.
   function isBytes(payload) {
@@ -72,7 +71,6 @@
     encodedCommand(cmd);
     const detail = { cmd, key, callback, error, payload: jsonText(message.payload) };
     if (awaitingRelay.length === 0 && toRelay(detail)) return;
-    if (!topFrame) return;
     awaitingRelay.push(detail);
     if (!relayAsked) {
       relayAsked = true;
