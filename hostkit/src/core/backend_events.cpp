@@ -33,15 +33,23 @@ std::optional<Caller> caller_of(WindowId view) {
   return Caller{std::move(app), std::move(window)};
 }
 
+using AppHandle = std::shared_ptr<core::AppState>;
+
+// Hands the report to the running application, if any, as a loop-dispatched callback.
+void to_app(std::function<void(const AppHandle&)> report) {
+  auto app = core::current_app();
+  if (!app) return;
+  core::deliver(core::CallbackKind::loop_dispatched,
+                [app, report = std::move(report)] { report(app); });
+}
+
 }  // namespace
 
 // ----- windows ---------------------------------------------------------------------------
 
 void close_requested(WindowId id) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, id] {
+  to_app([id](const AppHandle& app) {
     auto window = core::window_by_id(*app, id);
     if (!window || !window->alive) return;
     CloseRequest request;
@@ -52,9 +60,7 @@ void close_requested(WindowId id) {
 
 void window_notice(WindowId id, WindowNotice notice) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, id, notice = std::move(notice)] {
+  to_app([id, notice = std::move(notice)](const AppHandle& app) {
     if (auto window = core::window_by_id(*app, id))
       core::for_each_window_hook(*app, window, notice);
   });
@@ -84,12 +90,10 @@ void page_load(WindowId id, std::string_view address, PageLoadPhase phase) {
   HOSTKIT_ASSERT_LOOP_THREAD();
   auto app = core::current_app();
   if (!app) return;
-  // The document before this one is gone once the new one is committed.
-  if (phase == PageLoadPhase::started && core::window_by_id(*app, id)) {
-    core::document_gone(*app, id);
-  }
-  if (!app->page_load_hook) return;
   auto window = core::window_by_id(*app, id);
+  // The document before this one is gone once the new one is committed.
+  if (phase == PageLoadPhase::started && window) core::document_gone(*app, id);
+  if (!app->page_load_hook) return;
   auto url = parse_url(address);
   if (!window || !url) return;  // a report whose address does not parse is dropped
   core::deliver(core::CallbackKind::engine_called,
@@ -102,9 +106,7 @@ void page_load(WindowId id, std::string_view address, PageLoadPhase phase) {
 
 void tray_pointer(TrayIconId icon, TrayPointerEvent event) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, icon, event] {
+  to_app([icon, event](const AppHandle& app) {
     auto registered = core::registered_icon(*app, icon);
     if (registered && registered->pointer_handler) registered->pointer_handler(AppRef(app), event);
   });
@@ -112,9 +114,7 @@ void tray_pointer(TrayIconId icon, TrayPointerEvent event) {
 
 void tray_menu_chosen(TrayIconId icon, MenuEntryId entry) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched, [app, icon, entry] {
+  to_app([icon, entry](const AppHandle& app) {
     auto registered = core::registered_icon(*app, icon);
     if (!registered || !registered->menu) return;
     for (const auto& held : registered->menu->entries) {
@@ -132,31 +132,19 @@ void tray_menu_chosen(TrayIconId icon, MenuEntryId entry) {
 
 // ----- page menus and page tray icons ----------------------------------------------------
 
-namespace {
-
-// Hands the report to the running application, if any, as a loop-dispatched callback.
-void to_app(std::function<void(core::AppState&)> report) {
-  auto app = core::current_app();
-  if (!app) return;
-  core::deliver(core::CallbackKind::loop_dispatched,
-                [app, report = std::move(report)] { report(*app); });
-}
-
-}  // namespace
-
 void menu_item_chosen(WindowId window, MenuItemKey item) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  to_app([=](core::AppState& app) { core::menu_item_chosen_in_window(app, window, item); });
+  to_app([=](const AppHandle& app) { core::menu_item_chosen_in_window(*app, window, item); });
 }
 
 void page_tray_pointer(PageTrayId tray, TrayPointerEvent event) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  to_app([=](core::AppState& app) { core::page_tray_pointer(app, tray, event); });
+  to_app([=](const AppHandle& app) { core::page_tray_pointer(*app, tray, event); });
 }
 
 void page_tray_menu_chosen(PageTrayId tray, MenuItemKey item) {
   HOSTKIT_ASSERT_LOOP_THREAD();
-  to_app([=](core::AppState& app) { core::page_tray_menu_chosen(app, tray, item); });
+  to_app([=](const AppHandle& app) { core::page_tray_menu_chosen(*app, tray, item); });
 }
 
 void hot_key_pressed(const KeyChord& chord) {
