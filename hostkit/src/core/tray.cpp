@@ -12,15 +12,6 @@ namespace hostkit {
 namespace core {
 namespace {
 
-// Handles may be dropped on any thread; the native objects belong to the loop thread.
-void release_on_loop(std::function<void()> release) {
-  if (backend::on_loop_thread()) {
-    release();
-  } else {
-    backend::post_to_loop(std::move(release));
-  }
-}
-
 std::shared_ptr<MenuEntryState> entry_state(backend::MenuEntryId native, std::string id,
                                             bool toggle, bool checked) {
   auto state = std::make_shared<MenuEntryState>();
@@ -41,7 +32,8 @@ std::shared_ptr<TrayIconState> registered_icon(const AppState& app, backend::Tra
 }
 
 MenuEntryState::~MenuEntryState() {
-  release_on_loop([entry = native] { backend::release_menu_entry(entry); });
+  // Handles may be dropped on any thread; the native objects belong to the loop thread.
+  backend::on_loop_now_or_posted([entry = native] { backend::release_menu_entry(entry); });
 }
 
 bool has_app_tray_icon(AppState& app, std::string_view id) {
@@ -49,7 +41,7 @@ bool has_app_tray_icon(AppState& app, std::string_view id) {
 }
 
 TrayMenuState::~TrayMenuState() {
-  release_on_loop([menu = native] { backend::release_tray_menu(menu); });
+  backend::on_loop_now_or_posted([menu = native] { backend::release_tray_menu(menu); });
 }
 
 }  // namespace core

@@ -12,12 +12,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostkit/assets.hpp"
 #include "hostkit/error.hpp"
 #include "hostkit/settings.hpp"
 #include "hostkit/window.hpp"
+#include "seam/loop_thread.hpp"
 
 namespace hostkit::backend {
 
@@ -42,6 +44,16 @@ void run_loop();
 void quit_loop();
 // Queues a closure for the loop thread and wakes the loop. Safe from any thread.
 void post_to_loop(std::function<void()> message);
+// Runs the step at once on the loop thread, or queues it there from any other. Safe from any
+// thread.
+template <class Step>
+void on_loop_now_or_posted(Step&& step) {
+  if (on_loop_thread()) {
+    step();
+  } else {
+    post_to_loop(std::forward<Step>(step));
+  }
+}
 
 // Blocks the calling thread (the headless backend records the duration instead). Safe from
 // any thread.

@@ -62,16 +62,6 @@ std::string answer_json(const CommandAnswer& answer) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Engine objects belong to the loop thread: a step on one runs there, at once when it can.
-template <class Step>
-void on_loop_now_or_posted(Step&& step) {
-  if (backend::on_loop_thread()) {
-    step();
-  } else {
-    backend::post_to_loop(std::forward<Step>(step));
-  }
-}
-
 // ----- HTTP-style calls ----------------------------------------------------------------------
 
 void finish(WebKitURISchemeRequest* request, guint status, std::string_view body,
@@ -110,10 +100,11 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
   PendingRequest& operator=(const PendingRequest&) = delete;
 
   ~PendingRequest() {
-    on_loop_now_or_posted([request = request_, answered = answered_, origin = std::move(origin_)] {
-      if (!answered) finish(request, DROPPED_STATUS, "", origin);
-      g_object_unref(request);
-    });
+    backend::on_loop_now_or_posted(
+        [request = request_, answered = answered_, origin = std::move(origin_)] {
+          if (!answered) finish(request, DROPPED_STATUS, "", origin);
+          g_object_unref(request);
+        });
   }
 
   // Ends the request at once for a view that no window holds. On the loop thread, before
@@ -126,7 +117,7 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
   // Safe from any thread; called at most once.
   void answer(const CommandAnswer& answer) {
     answered_ = true;
-    on_loop_now_or_posted(
+    backend::on_loop_now_or_posted(
         [self = shared_from_this(), status = answer ? ANSWERED_STATUS : REFUSED_STATUS,
          body = answer_json(answer)] { finish(self->request_, status, body, self->origin_); });
   }
@@ -236,12 +227,12 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   PendingReply& operator=(const PendingReply&) = delete;
 
   ~PendingReply() {
-    on_loop_now_or_posted([reply = reply_] { webkit_script_message_reply_unref(reply); });
+    backend::on_loop_now_or_posted([reply = reply_] { webkit_script_message_reply_unref(reply); });
   }
 
   // Safe from any thread; called at most once.
   void answer(std::string text) {
-    on_loop_now_or_posted([self = shared_from_this(), text = std::move(text)] {
+    backend::on_loop_now_or_posted([self = shared_from_this(), text = std::move(text)] {
       JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
       webkit_script_message_reply_return_value(self->reply_, value);
       g_object_unref(value);
