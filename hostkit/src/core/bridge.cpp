@@ -181,7 +181,9 @@ void handle_arrived_call(const std::shared_ptr<AppState>& app,
   auto grants = admit(*app, arrived.call, reply);
   if (!grants) return;
   CallingDocument document{window->id, ended_documents(*app, window->id)};
-  if (arrived.payload.size() <= DECODED_ON_THE_LOOP_BYTES) {
+  // A payload past the largest call is refused at once, undecoded.
+  if (arrived.payload.size() <= DECODED_ON_THE_LOOP_BYTES ||
+      arrived.payload.size() > backend::MAX_CALL_BYTES) {
     run_admitted(app, std::move(arrived.call), reply, *std::move(grants),
                  decode_payload(std::move(arrived.payload)), document);
     return;

@@ -153,7 +153,7 @@ std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* reque
   std::vector<std::uint8_t> body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
-  // One buffer for every call, so that the body is copied once and never zero-filled first.
+  // One buffer for every call, so that nothing is zero-filled first.
   static std::array<std::uint8_t, 64 * 1024> chunk;
   bool failed = false;
   while (body.size() <= backend::MAX_CALL_BYTES) {
