@@ -237,6 +237,23 @@ TEST_F(MenuCommands, TheDefaultMenuAndTheApplicationMenu) {
   ask("set_as_windows_menu_for_nsapp", {{"rid", own}});
   EXPECT_EQ(texts(*hostkit::headless::window_menu("main")), std::vector<std::string>{"Own"});
   EXPECT_EQ(hostkit::headless::window_menu("other")->size(), 5u);
+
+  // The application menu goes with the document that set it, from every window.
+  hostkit::headless::navigate("main", "http://hostkit.localhost/index.html");
+  hostkit::headless::pump();
+  EXPECT_EQ(hostkit::headless::window_menu("main"), std::nullopt);
+  EXPECT_EQ(hostkit::headless::window_menu("other"), std::nullopt);
+  // A window whose own menu goes shows the application menu another page set.
+  json theirs = test::value_of(call_in("other", "menu|create_default", json::object()));
+  test::value_of(call_in("other", "menu|set_as_app_menu", {{"rid", theirs[0]}}));
+  ask("set_as_window_menu", {{"rid", make("Menu")}});
+  EXPECT_EQ(hostkit::headless::window_menu("main")->size(), 0u);
+  hostkit::headless::navigate("main", "http://hostkit.localhost/index.html");
+  hostkit::headless::pump();
+  auto main_bar = hostkit::headless::window_menu("main");
+  ASSERT_TRUE(main_bar);
+  EXPECT_EQ(main_bar->size(), 5u);
+  EXPECT_EQ(main_bar, hostkit::headless::window_menu("other"));
 }
 
 TEST_F(MenuCommands, ADocumentsMenusGoWithIt) {

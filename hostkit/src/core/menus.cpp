@@ -134,13 +134,15 @@ void push_window_bar(MenuDisplays& displays, backend::WindowId window) {
   (void)backend::set_window_menu(window, std::move(bar));  // a closing window shows none
 }
 
-void push_every_bar(AppState& app, MenuDisplays& displays) {
+std::vector<backend::WindowId> open_windows(AppState& app) {
   std::vector<backend::WindowId> windows;
-  {
-    std::lock_guard lock(app.mutex);
-    for (const auto& window : app.windows) windows.push_back(window->id);
-  }
-  for (backend::WindowId window : windows) {
+  std::lock_guard lock(app.mutex);
+  for (const auto& window : app.windows) windows.push_back(window->id);
+  return windows;
+}
+
+void push_every_bar(AppState& app, MenuDisplays& displays) {
+  for (backend::WindowId window : open_windows(app)) {
     if (displays.window_menus.contains(window) || displays.app_menu)
       push_window_bar(displays, window);
   }
@@ -155,13 +157,14 @@ MenuDisplays& displays_of(AppState& app) {
       auto held = weak.lock();
       if (!held) return;
       held->popups.erase(view);
-      bool app_menu_gone = held->app_menu && held->app_menu->owner == view;
-      if (app_menu_gone) held->app_menu.reset();
       bool own_gone = held->window_menus.erase(view) > 0;
-      if (app_menu_gone) {
-        push_every_bar(app, *held);
+      if (held->app_menu && held->app_menu->owner == view) {
+        held->app_menu.reset();
+        // Windows that showed it show their own menu now, or none.
+        for (backend::WindowId window : open_windows(app)) push_window_bar(*held, window);
+      } else if (own_gone) {
+        push_window_bar(*held, view);  // the application menu again, if there is one
       }
-      if (own_gone || app_menu_gone) (void)backend::set_window_menu(view, std::nullopt);
     });
   }
   return *displays;
