@@ -229,6 +229,16 @@ TEST_F(MenuCommands, TheDefaultMenuAndTheApplicationMenu) {
     EXPECT_EQ(texts(bar->at(2).children),
               (std::vector<std::string>{"Undo", "Redo", "", "Cut", "Copy", "Paste", "Select All"}));
   }
+  // A standard entry acts on the window it was chosen in, whichever page made it.
+  auto bar = *hostkit::headless::window_menu("other");
+  EXPECT_TRUE(hostkit::headless::choose_menu_item("other", bar.at(2).children.at(4).key));
+  EXPECT_TRUE(hostkit::headless::choose_menu_item("other", bar.at(4).children.at(0).key));
+  hostkit::headless::pump();
+  EXPECT_EQ(hostkit::headless::edit_commands("other"),
+            std::vector{hostkit::backend::EditCommand::copy});
+  EXPECT_TRUE(hostkit::headless::edit_commands("main").empty());
+  EXPECT_TRUE(hostkit::headless::minimized("other"));
+  EXPECT_FALSE(hostkit::headless::minimized("main"));
   // A window's own menu comes before the application menu; the other desktop's menus change
   // nothing.
   auto own = make("Menu", {{"items", {make("MenuItem", {{"text", "Own"}})}}});

@@ -176,7 +176,7 @@ void toggle_maximized(backend::WindowId window) {
   (void)(facts->maximized ? backend::unmaximize_window(window) : backend::maximize_window(window));
 }
 
-void show_about(AppState& app, const MenuObject& item) {
+void show_about(AppState& app, const MenuObject& item, backend::WindowId window) {
   const AppIdentity& identity = app.context.identity;
   std::string name = item.about.name.value_or(identity.name);
   std::string message = name;
@@ -184,14 +184,14 @@ void show_about(AppState& app, const MenuObject& item) {
   if (item.about.comments) message += "\n\n" + *item.about.comments;
   if (item.about.copyright) message += "\n\n" + *item.about.copyright;
   std::optional<AppWindow> parent;
-  if (auto window = window_by_id(app, item.owner)) parent = AppWindow(window);
+  if (auto shown_in = window_by_id(app, window)) parent = AppWindow(shown_in);
   MessageBoxRequest box{.message = message, .title = "About " + name, .parent = parent};
   // The box waits on a worker, so the loop runs on while it is open.
   detach_task(spawn_task([box] { (void)show_message_box_blocking(box); }));
 }
 
-void do_standard_work(AppState& app, const MenuObject& item) {
-  backend::WindowId window = item.owner;
+// The entry acts on the window it was chosen in, whichever page made it.
+void do_standard_work(AppState& app, const MenuObject& item, backend::WindowId window) {
   using backend::EditCommand;
   auto edit = [&](EditCommand command) { (void)backend::run_edit_command(window, command); };
   switch (item.predefined) {
@@ -225,10 +225,31 @@ void do_standard_work(AppState& app, const MenuObject& item) {
     case PredefinedItem::quit:
       return exit_app(AppRef(current_app()), 0);
     case PredefinedItem::about:
-      return show_about(app, item);
+      return show_about(app, item, window);
     default:
       return;
   }
+}
+
+bool item_chosen(AppState& app, const std::shared_ptr<MenuObject>& top, backend::MenuItemKey key,
+                 backend::WindowId window) {
+  std::vector<MenuObject*> path;
+  std::size_t budget = MAX_SHOWN_ENTRIES;
+  if (!top || !find_path(*top, key, path, budget)) return false;
+  MenuObject& item = *path.back();
+  if (!item.enabled || item.holds_items()) return true;
+  if (item.menu_kind == MenuKind::predefined) {
+    do_standard_work(app, item, window);
+    return true;
+  }
+  if (item.menu_kind == MenuKind::check) {
+    // The mark flips first, so the page already reads the new state.
+    item.checked = !item.checked;
+    menus_changed(app);
+  }
+  std::optional<std::uint64_t> handler = item.handler ? item.handler : top->handler;
+  if (handler) run_page_callback(top->owner, *handler, nlohmann::json(item.id));
+  return true;
 }
 
 }  // namespace
@@ -292,31 +313,17 @@ Result<void> popup_menu(AppState& app, backend::WindowId window, std::shared_ptr
 
 bool menu_item_chosen(AppState& app, const std::shared_ptr<MenuObject>& top,
                       backend::MenuItemKey key) {
-  std::vector<MenuObject*> path;
-  std::size_t budget = MAX_SHOWN_ENTRIES;
-  if (!top || !find_path(*top, key, path, budget)) return false;
-  MenuObject& item = *path.back();
-  if (!item.enabled || item.holds_items()) return true;
-  if (item.menu_kind == MenuKind::predefined) {
-    do_standard_work(app, item);
-    return true;
-  }
-  if (item.menu_kind == MenuKind::check) {
-    // The mark flips first, so the page already reads the new state.
-    item.checked = !item.checked;
-    menus_changed(app);
-  }
-  std::optional<std::uint64_t> handler = item.handler ? item.handler : top->handler;
-  if (handler) run_page_callback(top->owner, *handler, nlohmann::json(item.id));
-  return true;
+  // A page shows only its own menus outside its window, so the page's window is the one.
+  return item_chosen(app, top, key, top ? top->owner : 0);
 }
 
 void menu_item_chosen_in_window(AppState& app, backend::WindowId window, backend::MenuItemKey key) {
   auto& displays = displays_of(app);
   auto popup = displays.popups.find(window);
-  if (popup != displays.popups.end() && menu_item_chosen(app, popup->second, key)) return;
+  if (popup != displays.popups.end() && item_chosen(app, popup->second, key, window)) return;
   auto own = displays.window_menus.find(window);
-  menu_item_chosen(app, own != displays.window_menus.end() ? own->second : displays.app_menu, key);
+  item_chosen(app, own != displays.window_menus.end() ? own->second : displays.app_menu, key,
+              window);
 }
 
 }  // namespace hostkit::core
