@@ -7,13 +7,13 @@
 #include "core/dispatch.hpp"
 #include "core/documents.hpp"
 #include "core/page_events.hpp"
+#include "core/window_actions.hpp"
 #include "hostkit/app.hpp"
 #include "hostkit/message_box.hpp"
 #include "hostkit/task.hpp"
 #include "hostkit/window.hpp"
 #include "seam/events.hpp"
 #include "seam/menus.hpp"
-#include "seam/window_queries.hpp"
 
 namespace hostkit::core {
 namespace {
@@ -170,12 +170,6 @@ MenuDisplays& displays_of(AppState& app) {
   return *displays;
 }
 
-void toggle_maximized(backend::WindowId window) {
-  auto facts = backend::window_facts(window);
-  if (!facts) return;
-  (void)(facts->maximized ? backend::unmaximize_window(window) : backend::maximize_window(window));
-}
-
 void show_about(AppState& app, const MenuObject& item, backend::WindowId window) {
   const AppIdentity& identity = app.context.identity;
   std::string name = item.about.name.value_or(identity.name);
@@ -211,7 +205,8 @@ void do_standard_work(AppState& app, const MenuObject& item, backend::WindowId w
       (void)backend::minimize_window(window);
       return;
     case PredefinedItem::maximize:
-      return toggle_maximized(window);
+      (void)toggle_maximized(window);
+      return;
     case PredefinedItem::fullscreen: {
       auto fullscreen = backend::is_window_fullscreen(window);
       if (fullscreen) (void)backend::set_window_fullscreen(window, !*fullscreen);
