@@ -144,6 +144,12 @@ TEST_F(MenuCommands, MenusHoldTheirEntriesInOrder) {
   EXPECT_EQ(error_of(call("menu|append", {{"rid", sub}, {"items", {outer}}})),
             "a submenu cannot hold itself");
   EXPECT_EQ(ask("items", {{"rid", sub}}).size(), 1u) << "a refused change changes nothing";
+  // Items that share their submenus, the last one holding the menu they would go into.
+  auto shared = make("Submenu");
+  auto twice = make("Submenu", {{"items", {shared, shared}}});
+  EXPECT_EQ(error_of(call("menu|append", {{"rid", sub}, {"items", {twice, shared, outer}}})),
+            "a submenu cannot hold itself");
+  EXPECT_EQ(ask("items", {{"rid", sub}}).size(), 1u);
 }
 
 TEST_F(MenuCommands, AChosenItemRunsThePageCallbackOfTheItemOrItsMenu) {
