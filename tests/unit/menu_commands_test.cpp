@@ -24,17 +24,6 @@ class MenuCommands : public test::PageCallTest {
     return answer.is_array() ? answer[0].get<std::uint64_t>() : 0;
   }
   json ask(const std::string& command, json args) { return made("menu|" + command, args); }
-  std::vector<std::string> callbacks_run(const std::string& label = "main") {
-    std::vector<std::string> runs;
-    for (const std::string& script : hostkit::headless::window(label)->view.scripts_run) {
-      if (script.find("runCallback") != std::string::npos) runs.push_back(script);
-    }
-    return runs;
-  }
-  static std::string callback(int handler, const json& payload) {
-    return "window.__HOSTKIT_INTERNALS__.runCallback(" + std::to_string(handler) + ", " +
-           payload.dump() + ");";
-  }
 };
 
 std::vector<std::string> texts(const std::vector<MenuNode>& nodes) {
@@ -194,7 +183,6 @@ TEST_F(MenuCommands, AChosenItemRunsThePageCallbackOfTheItemOrItsMenu) {
 
 TEST_F(MenuCommands, StandardItemsDoTheirWork) {
   start();
-  json standard = {{"kind", "Predefined"}};
   auto item = [&](json name) {
     return made("menu|new", json{{"kind", "Predefined"}, {"options", {{"item", name}}}})[0]
         .get<std::uint64_t>();
