@@ -24,17 +24,6 @@ class MenuCommands : public test::PageCallTest {
     return answer.is_array() ? answer[0].get<std::uint64_t>() : 0;
   }
   json ask(const std::string& command, json args) { return made("menu|" + command, args); }
-  std::vector<std::string> callbacks_run(const std::string& label = "main") {
-    std::vector<std::string> runs;
-    for (const std::string& script : hostkit::headless::window(label)->view.scripts_run) {
-      if (script.find("runCallback") != std::string::npos) runs.push_back(script);
-    }
-    return runs;
-  }
-  static std::string callback(int handler, const json& payload) {
-    return "window.__HOSTKIT_INTERNALS__.runCallback(" + std::to_string(handler) + ", " +
-           payload.dump() + ");";
-  }
 };
 
 std::vector<std::string> texts(const std::vector<MenuNode>& nodes) {
@@ -144,6 +133,12 @@ TEST_F(MenuCommands, MenusHoldTheirEntriesInOrder) {
   EXPECT_EQ(error_of(call("menu|append", {{"rid", sub}, {"items", {outer}}})),
             "a submenu cannot hold itself");
   EXPECT_EQ(ask("items", {{"rid", sub}}).size(), 1u) << "a refused change changes nothing";
+  // Items that share their submenus, the last one holding the menu they would go into.
+  auto shared = make("Submenu");
+  auto twice = make("Submenu", {{"items", {shared, shared}}});
+  EXPECT_EQ(error_of(call("menu|append", {{"rid", sub}, {"items", {twice, shared, outer}}})),
+            "a submenu cannot hold itself");
+  EXPECT_EQ(ask("items", {{"rid", sub}}).size(), 1u);
 }
 
 TEST_F(MenuCommands, AChosenItemRunsThePageCallbackOfTheItemOrItsMenu) {
@@ -188,7 +183,6 @@ TEST_F(MenuCommands, AChosenItemRunsThePageCallbackOfTheItemOrItsMenu) {
 
 TEST_F(MenuCommands, StandardItemsDoTheirWork) {
   start();
-  json standard = {{"kind", "Predefined"}};
   auto item = [&](json name) {
     return made("menu|new", json{{"kind", "Predefined"}, {"options", {{"item", name}}}})[0]
         .get<std::uint64_t>();
@@ -229,6 +223,16 @@ TEST_F(MenuCommands, TheDefaultMenuAndTheApplicationMenu) {
     EXPECT_EQ(texts(bar->at(2).children),
               (std::vector<std::string>{"Undo", "Redo", "", "Cut", "Copy", "Paste", "Select All"}));
   }
+  // A standard entry acts on the window it was chosen in, whichever page made it.
+  auto bar = *hostkit::headless::window_menu("other");
+  EXPECT_TRUE(hostkit::headless::choose_menu_item("other", bar.at(2).children.at(4).key));
+  EXPECT_TRUE(hostkit::headless::choose_menu_item("other", bar.at(4).children.at(0).key));
+  hostkit::headless::pump();
+  EXPECT_EQ(hostkit::headless::edit_commands("other"),
+            std::vector{hostkit::backend::EditCommand::copy});
+  EXPECT_TRUE(hostkit::headless::edit_commands("main").empty());
+  EXPECT_TRUE(hostkit::headless::minimized("other"));
+  EXPECT_FALSE(hostkit::headless::minimized("main"));
   // A window's own menu comes before the application menu; the other desktop's menus change
   // nothing.
   auto own = make("Menu", {{"items", {make("MenuItem", {{"text", "Own"}})}}});
@@ -237,6 +241,23 @@ TEST_F(MenuCommands, TheDefaultMenuAndTheApplicationMenu) {
   ask("set_as_windows_menu_for_nsapp", {{"rid", own}});
   EXPECT_EQ(texts(*hostkit::headless::window_menu("main")), std::vector<std::string>{"Own"});
   EXPECT_EQ(hostkit::headless::window_menu("other")->size(), 5u);
+
+  // The application menu goes with the document that set it, from every window.
+  hostkit::headless::navigate("main", "http://hostkit.localhost/index.html");
+  hostkit::headless::pump();
+  EXPECT_EQ(hostkit::headless::window_menu("main"), std::nullopt);
+  EXPECT_EQ(hostkit::headless::window_menu("other"), std::nullopt);
+  // A window whose own menu goes shows the application menu another page set.
+  json theirs = test::value_of(call_in("other", "menu|create_default", json::object()));
+  test::value_of(call_in("other", "menu|set_as_app_menu", {{"rid", theirs[0]}}));
+  ask("set_as_window_menu", {{"rid", make("Menu")}});
+  EXPECT_EQ(hostkit::headless::window_menu("main")->size(), 0u);
+  hostkit::headless::navigate("main", "http://hostkit.localhost/index.html");
+  hostkit::headless::pump();
+  auto main_bar = hostkit::headless::window_menu("main");
+  ASSERT_TRUE(main_bar);
+  EXPECT_EQ(main_bar->size(), 5u);
+  EXPECT_EQ(main_bar, hostkit::headless::window_menu("other"));
 }
 
 TEST_F(MenuCommands, ADocumentsMenusGoWithIt) {

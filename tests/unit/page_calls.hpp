@@ -81,6 +81,19 @@ class PageCallTest : public HeadlessTest {
   nlohmann::json made(std::string command, nlohmann::json args) {
     return value_of(call(std::move(command), std::move(args)));
   }
+  // The scripts run in the window's view that ran a page's callback, in order.
+  std::vector<std::string> callbacks_run(const std::string& label = "main") {
+    std::vector<std::string> runs;
+    for (const std::string& script : hostkit::headless::window(label)->view.scripts_run) {
+      if (script.find("runCallback") != std::string::npos) runs.push_back(script);
+    }
+    return runs;
+  }
+  // The script that runs the page's callback with the payload.
+  static std::string callback(int handler, const nlohmann::json& payload) {
+    return "window.__HOSTKIT_INTERNALS__.runCallback(" + std::to_string(handler) + ", " +
+           payload.dump() + ");";
+  }
 
   std::optional<hostkit::AppRef> app_;
 };

@@ -17,13 +17,6 @@ class TrayCommands : public test::PageCallTest {
   json pixels(std::uint8_t value) {
     return made("image|new", {{"rgba", std::vector<int>(4, value)}, {"width", 1}, {"height", 1}});
   }
-  std::vector<std::string> callbacks_run(const std::string& label = "main") {
-    std::vector<std::string> runs;
-    for (const std::string& script : hostkit::headless::window(label)->view.scripts_run) {
-      if (script.find("runCallback") != std::string::npos) runs.push_back(script);
-    }
-    return runs;
-  }
 };
 
 TEST_F(TrayCommands, APageIconShowsAndChangesWhatThePageSets) {
@@ -91,15 +84,12 @@ TEST_F(TrayCommands, PointerEventsAndMenuChoicesReachThePage) {
   hostkit::headless::click_page_tray("market", hostkit::PointerButton::left);
   EXPECT_TRUE(hostkit::headless::choose_page_tray_item("market", item[0].get<std::uint64_t>()));
   hostkit::headless::pump();
-  auto event = [](int handler, const char* payload) {
-    return "window.__HOSTKIT_INTERNALS__.runCallback(" + std::to_string(handler) + ", " + payload +
-           ");";
-  };
   EXPECT_EQ(callbacks_run(),
-            (std::vector{
-                event(40, R"({"button":"Left","buttonState":"Down","id":"market","type":"Click"})"),
-                event(40, R"({"button":"Left","buttonState":"Up","id":"market","type":"Click"})"),
-                event(41, R"("sell")")}));
+            (std::vector{callback(40, json::parse(R"({"button":"Left","buttonState":"Down",
+                                                      "id":"market","type":"Click"})")),
+                         callback(40, json::parse(R"({"button":"Left","buttonState":"Up",
+                                                      "id":"market","type":"Click"})")),
+                         callback(41, "sell")}));
 }
 
 TEST_F(TrayCommands, IdsOfOthersAreOutOfReach) {

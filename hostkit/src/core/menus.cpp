@@ -7,13 +7,13 @@
 #include "core/dispatch.hpp"
 #include "core/documents.hpp"
 #include "core/page_events.hpp"
+#include "core/window_actions.hpp"
 #include "hostkit/app.hpp"
 #include "hostkit/message_box.hpp"
 #include "hostkit/task.hpp"
 #include "hostkit/window.hpp"
 #include "seam/events.hpp"
 #include "seam/menus.hpp"
-#include "seam/window_queries.hpp"
 
 namespace hostkit::core {
 namespace {
@@ -134,13 +134,15 @@ void push_window_bar(MenuDisplays& displays, backend::WindowId window) {
   (void)backend::set_window_menu(window, std::move(bar));  // a closing window shows none
 }
 
-void push_every_bar(AppState& app, MenuDisplays& displays) {
+std::vector<backend::WindowId> open_windows(AppState& app) {
   std::vector<backend::WindowId> windows;
-  {
-    std::lock_guard lock(app.mutex);
-    for (const auto& window : app.windows) windows.push_back(window->id);
-  }
-  for (backend::WindowId window : windows) {
+  std::lock_guard lock(app.mutex);
+  for (const auto& window : app.windows) windows.push_back(window->id);
+  return windows;
+}
+
+void push_every_bar(AppState& app, MenuDisplays& displays) {
+  for (backend::WindowId window : open_windows(app)) {
     if (displays.window_menus.contains(window) || displays.app_menu)
       push_window_bar(displays, window);
   }
@@ -155,25 +157,20 @@ MenuDisplays& displays_of(AppState& app) {
       auto held = weak.lock();
       if (!held) return;
       held->popups.erase(view);
-      bool app_menu_gone = held->app_menu && held->app_menu->owner == view;
-      if (app_menu_gone) held->app_menu.reset();
       bool own_gone = held->window_menus.erase(view) > 0;
-      if (app_menu_gone) {
-        push_every_bar(app, *held);
+      if (held->app_menu && held->app_menu->owner == view) {
+        held->app_menu.reset();
+        // Windows that showed it show their own menu now, or none.
+        for (backend::WindowId window : open_windows(app)) push_window_bar(*held, window);
+      } else if (own_gone) {
+        push_window_bar(*held, view);  // the application menu again, if there is one
       }
-      if (own_gone || app_menu_gone) (void)backend::set_window_menu(view, std::nullopt);
     });
   }
   return *displays;
 }
 
-void toggle_maximized(backend::WindowId window) {
-  auto facts = backend::window_facts(window);
-  if (!facts) return;
-  (void)(facts->maximized ? backend::unmaximize_window(window) : backend::maximize_window(window));
-}
-
-void show_about(AppState& app, const MenuObject& item) {
+void show_about(AppState& app, const MenuObject& item, backend::WindowId window) {
   const AppIdentity& identity = app.context.identity;
   std::string name = item.about.name.value_or(identity.name);
   std::string message = name;
@@ -181,14 +178,14 @@ void show_about(AppState& app, const MenuObject& item) {
   if (item.about.comments) message += "\n\n" + *item.about.comments;
   if (item.about.copyright) message += "\n\n" + *item.about.copyright;
   std::optional<AppWindow> parent;
-  if (auto window = window_by_id(app, item.owner)) parent = AppWindow(window);
+  if (auto shown_in = window_by_id(app, window)) parent = AppWindow(shown_in);
   MessageBoxRequest box{.message = message, .title = "About " + name, .parent = parent};
   // The box waits on a worker, so the loop runs on while it is open.
   detach_task(spawn_task([box] { (void)show_message_box_blocking(box); }));
 }
 
-void do_standard_work(AppState& app, const MenuObject& item) {
-  backend::WindowId window = item.owner;
+// The entry acts on the window it was chosen in, whichever page made it.
+void do_standard_work(AppState& app, const MenuObject& item, backend::WindowId window) {
   using backend::EditCommand;
   auto edit = [&](EditCommand command) { (void)backend::run_edit_command(window, command); };
   switch (item.predefined) {
@@ -208,7 +205,8 @@ void do_standard_work(AppState& app, const MenuObject& item) {
       (void)backend::minimize_window(window);
       return;
     case PredefinedItem::maximize:
-      return toggle_maximized(window);
+      (void)toggle_maximized(window);
+      return;
     case PredefinedItem::fullscreen: {
       auto fullscreen = backend::is_window_fullscreen(window);
       if (fullscreen) (void)backend::set_window_fullscreen(window, !*fullscreen);
@@ -222,10 +220,31 @@ void do_standard_work(AppState& app, const MenuObject& item) {
     case PredefinedItem::quit:
       return exit_app(AppRef(current_app()), 0);
     case PredefinedItem::about:
-      return show_about(app, item);
+      return show_about(app, item, window);
     default:
       return;
   }
+}
+
+bool item_chosen(AppState& app, const std::shared_ptr<MenuObject>& top, backend::MenuItemKey key,
+                 backend::WindowId window) {
+  std::vector<MenuObject*> path;
+  std::size_t budget = MAX_SHOWN_ENTRIES;
+  if (!top || !find_path(*top, key, path, budget)) return false;
+  MenuObject& item = *path.back();
+  if (!item.enabled || item.holds_items()) return true;
+  if (item.menu_kind == MenuKind::predefined) {
+    do_standard_work(app, item, window);
+    return true;
+  }
+  if (item.menu_kind == MenuKind::check) {
+    // The mark flips first, so the page already reads the new state.
+    item.checked = !item.checked;
+    menus_changed(app);
+  }
+  std::optional<std::uint64_t> handler = item.handler ? item.handler : top->handler;
+  if (handler) run_page_callback(top->owner, *handler, nlohmann::json(item.id));
+  return true;
 }
 
 }  // namespace
@@ -289,31 +308,17 @@ Result<void> popup_menu(AppState& app, backend::WindowId window, std::shared_ptr
 
 bool menu_item_chosen(AppState& app, const std::shared_ptr<MenuObject>& top,
                       backend::MenuItemKey key) {
-  std::vector<MenuObject*> path;
-  std::size_t budget = MAX_SHOWN_ENTRIES;
-  if (!top || !find_path(*top, key, path, budget)) return false;
-  MenuObject& item = *path.back();
-  if (!item.enabled || item.holds_items()) return true;
-  if (item.menu_kind == MenuKind::predefined) {
-    do_standard_work(app, item);
-    return true;
-  }
-  if (item.menu_kind == MenuKind::check) {
-    // The mark flips first, so the page already reads the new state.
-    item.checked = !item.checked;
-    menus_changed(app);
-  }
-  std::optional<std::uint64_t> handler = item.handler ? item.handler : top->handler;
-  if (handler) run_page_callback(top->owner, *handler, nlohmann::json(item.id));
-  return true;
+  // A page shows only its own menus outside its window, so the page's window is the one.
+  return item_chosen(app, top, key, top ? top->owner : 0);
 }
 
 void menu_item_chosen_in_window(AppState& app, backend::WindowId window, backend::MenuItemKey key) {
   auto& displays = displays_of(app);
   auto popup = displays.popups.find(window);
-  if (popup != displays.popups.end() && menu_item_chosen(app, popup->second, key)) return;
+  if (popup != displays.popups.end() && item_chosen(app, popup->second, key, window)) return;
   auto own = displays.window_menus.find(window);
-  menu_item_chosen(app, own != displays.window_menus.end() ? own->second : displays.app_menu, key);
+  item_chosen(app, own != displays.window_menus.end() ? own->second : displays.app_menu, key,
+              window);
 }
 
 }  // namespace hostkit::core

@@ -84,13 +84,15 @@ void set_app_menu(AppState& app, std::shared_ptr<MenuObject> menu);
 Result<void> popup_menu(AppState& app, backend::WindowId window, std::shared_ptr<MenuObject> menu,
                         std::optional<backend::MenuPosition> at);
 
-// The item under the key was chosen in the menu `top` shown for the page of `view`: a check
-// mark flips, a standard entry does its work, and the page's callback of the item, or else
-// of `top`, gets the item's id. False when `top` shows no item with the key.
+// The item under the key was chosen in the menu `top` shown outside any window (a page's
+// tray icon): a check mark flips, a standard entry does its work on the window of the page
+// that made `top`, and the page's callback of the item, or else of `top`, gets the item's
+// id. False when `top` shows no item with the key.
 bool menu_item_chosen(AppState& app, const std::shared_ptr<MenuObject>& top,
                       backend::MenuItemKey key);
 
-// The item was chosen in the window's open popup or in its menu bar.
+// The item was chosen in the window's open popup or in its menu bar; a standard entry does
+// its work on this window.
 void menu_item_chosen_in_window(AppState& app, backend::WindowId window, backend::MenuItemKey key);
 
 }  // namespace hostkit::core

@@ -122,13 +122,19 @@ Parsed<std::shared_ptr<MenuObject>> container(const PluginCommandCall& call) {
   return menu;
 }
 
-// True when `inner` is `outer` or somewhere inside it.
+// True when `inner` is `outer` or somewhere inside it. What is in `seen` is known not to
+// hold `inner`; a page may nest its submenus as deep as it likes, so no recursion.
 bool reaches(const MenuObject& outer, const MenuObject* inner,
              std::unordered_set<const MenuObject*>& seen) {
-  if (&outer == inner) return true;
-  if (!seen.insert(&outer).second) return false;
-  return std::ranges::any_of(outer.children,
-                             [&](const auto& child) { return reaches(*child, inner, seen); });
+  std::vector<const MenuObject*> pending{&outer};
+  while (!pending.empty()) {
+    const MenuObject* next = pending.back();
+    pending.pop_back();
+    if (next == inner) return true;
+    if (!seen.insert(next).second) continue;
+    for (const auto& child : next->children) pending.push_back(child.get());
+  }
+  return false;
 }
 
 Parsed<std::vector<std::shared_ptr<MenuObject>>> items_to_add(const PluginCommandCall& call,
@@ -136,13 +142,13 @@ Parsed<std::vector<std::shared_ptr<MenuObject>>> items_to_add(const PluginComman
                                                               const json& refs) {
   if (!refs.is_array()) return std::unexpected(std::string("key items must be a list"));
   std::vector<std::shared_ptr<MenuObject>> items;
+  std::unordered_set<const MenuObject*> seen;  // shared: each object is walked once
   for (const json& ref : refs) {
     auto item = item_ref(call, ref);
     if (!item) return std::unexpected(item.error());
     if ((*item)->menu_kind == MenuKind::menu) {
       return std::unexpected(std::string("a menu cannot be an item; use a submenu"));
     }
-    std::unordered_set<const MenuObject*> seen;
     if (reaches(**item, &into, seen)) {
       return std::unexpected(std::string("a submenu cannot hold itself"));
     }

@@ -6,6 +6,7 @@
 #include "core/bridge.hpp"
 #include "core/command_json.hpp"
 #include "core/commands/command_groups.hpp"
+#include "core/window_actions.hpp"
 #include "seam/window_queries.hpp"
 
 namespace hostkit::core {
@@ -75,16 +76,6 @@ CommandAnswer monitor_query(const PluginCommandCall& call, backend::WindowId id)
   return json(nullptr);
 }
 
-CommandAnswer toggle_maximize(backend::WindowId id) {
-  auto facts = backend::window_facts(id);
-  if (!facts) return std::unexpected(facts.error().text);
-  // The title bar's maximise button: only a maximizable window reacts.
-  if (!facts->maximizable) return json(nullptr);
-  auto toggled = facts->maximized ? backend::unmaximize_window(id) : backend::maximize_window(id);
-  if (!toggled) return std::unexpected(toggled.error().text);
-  return json(nullptr);
-}
-
 CommandAnswer answer(const PluginCommandCall& call, backend::WindowId id) {
   if (auto reader = fact_readers().find(call.command); reader != fact_readers().end()) {
     auto facts = backend::window_facts(id);
@@ -102,7 +93,11 @@ CommandAnswer answer(const PluginCommandCall& call, backend::WindowId id) {
     if (!set) return std::unexpected(set.error().text);
     return json(nullptr);
   }
-  if (call.command == "internal_toggle_maximize") return toggle_maximize(id);
+  if (call.command == "internal_toggle_maximize") {
+    auto toggled = toggle_maximized(id);
+    if (!toggled) return std::unexpected(toggled.error().text);
+    return json(nullptr);
+  }
   if (call.command == "cursor_position") {
     auto position = backend::cursor_position();
     if (!position) return std::unexpected(position.error().text);
