@@ -83,15 +83,29 @@ std::expected<std::optional<bool>, std::string> optional_flag(const nlohmann::js
   return value->get<bool>();
 }
 
-std::expected<std::uint64_t, std::string> whole_number_arg(const CommandPayload& args,
-                                                           std::string_view key) {
-  auto value = number_arg(args, key);
-  if (!value) return std::unexpected(value.error());
+std::expected<std::uint64_t, std::string> whole_number(const nlohmann::json& value,
+                                                       std::string_view key) {
+  if (!value.is_number()) return std::unexpected(fmt::format("key {} must be a number", key));
+  auto number = value.get<double>();
   // 2^64 bounds the range before the conversion, which would be undefined beyond it.
-  if (!(*value >= 0 && *value < 18446744073709551616.0) || std::floor(*value) != *value) {
+  if (!(number >= 0 && number < 18446744073709551616.0) || std::floor(number) != number) {
     return std::unexpected(fmt::format("key {} must be a whole number", key));
   }
-  return static_cast<std::uint64_t>(*value);
+  return static_cast<std::uint64_t>(number);
+}
+
+std::expected<std::uint64_t, std::string> whole_number_arg(const CommandPayload& args,
+                                                           std::string_view key) {
+  auto value = json_arg(args, key);
+  if (!value) return std::unexpected(value.error());
+  return whole_number(*value, key);
+}
+
+std::expected<std::optional<std::uint64_t>, std::string> optional_whole_number(
+    const nlohmann::json& object, std::string_view key) {
+  const nlohmann::json* value = set_member(object, key);
+  if (value == nullptr) return std::nullopt;
+  return whole_number(*value, key);
 }
 
 }  // namespace hostkit::core

@@ -23,6 +23,9 @@ std::expected<double, std::string> number_arg(const CommandPayload& args, std::s
 // A number that is a whole, non-negative value within 64 bits (ids, positions).
 std::expected<std::uint64_t, std::string> whole_number_arg(const CommandPayload& args,
                                                            std::string_view key);
+// The same check on a value already read, under the key its errors name.
+std::expected<std::uint64_t, std::string> whole_number(const nlohmann::json& value,
+                                                       std::string_view key);
 std::expected<nlohmann::json, std::string> json_arg(const CommandPayload& args,
                                                     std::string_view key);
 
@@ -35,5 +38,7 @@ std::expected<std::optional<std::string>, std::string> optional_text(const nlohm
                                                                      std::string_view key);
 std::expected<std::optional<bool>, std::string> optional_flag(const nlohmann::json& object,
                                                               std::string_view key);
+std::expected<std::optional<std::uint64_t>, std::string> optional_whole_number(
+    const nlohmann::json& object, std::string_view key);
 
 }  // namespace hostkit::core

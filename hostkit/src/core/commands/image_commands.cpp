@@ -136,11 +136,10 @@ CommandAnswer query(const PluginCommandCall& call) {
 std::expected<std::optional<RgbaImage>, std::string> optional_image(const PluginCommandCall& call,
                                                                     const json& object,
                                                                     std::string_view key) {
-  auto member = object.find(key);
-  if (member == object.end() || member->is_null()) return std::nullopt;
-  auto rid = whole_number_arg(CommandPayload(json{{key, *member}}), key);
+  auto rid = optional_whole_number(object, key);
   if (!rid) return std::unexpected(rid.error());
-  auto image = page_resources(*call.app.state()).find_as<ImageResource>(calling_view(call), *rid);
+  if (!*rid) return std::nullopt;
+  auto image = page_resources(*call.app.state()).find_as<ImageResource>(calling_view(call), **rid);
   if (!image) return std::unexpected(fmt::format("{}: {}", key, image.error()));
   return (*image)->image;
 }

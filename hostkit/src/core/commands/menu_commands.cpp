@@ -99,7 +99,7 @@ const json& options_of(const json& args) {
 }
 
 Parsed<std::shared_ptr<MenuObject>> object_by_rid(const PluginCommandCall& call, const json& rid) {
-  auto number = whole_number_arg(CommandPayload(json{{"rid", rid}}), "rid");
+  auto number = whole_number(rid, "rid");
   if (!number) return std::unexpected(number.error());
   return page_resources(*call.app.state()).find_as<MenuObject>(calling_view(call), *number);
 }
@@ -164,10 +164,7 @@ json item_answer(const MenuObject& item) {
 }
 
 Parsed<std::optional<std::uint64_t>> handler_of(const json& args) {
-  if (!args.contains("handler") || args["handler"].is_null()) return std::nullopt;
-  auto handler = whole_number_arg(CommandPayload(json{{"handler", args["handler"]}}), "handler");
-  if (!handler) return std::unexpected(handler.error());
-  return *handler;
+  return optional_whole_number(args, "handler");
 }
 
 Parsed<AboutInfo> about_of(const json& options) {

@@ -94,11 +94,10 @@ std::shared_ptr<PageTrayIcon> shown_icon(AppState& app, backend::PageTrayId nati
 std::expected<std::shared_ptr<MenuObject>, std::string> menu_of(const PluginCommandCall& call,
                                                                 const json& options,
                                                                 std::string_view key) {
-  auto member = options.find(key);
-  if (member == options.end() || member->is_null()) return nullptr;
-  auto rid = whole_number_arg(CommandPayload(json{{key, *member}}), key);
+  auto rid = optional_whole_number(options, key);
   if (!rid) return std::unexpected(rid.error());
-  auto menu = page_resources(*call.app.state()).find_as<MenuObject>(calling_view(call), *rid);
+  if (!*rid) return nullptr;
+  auto menu = page_resources(*call.app.state()).find_as<MenuObject>(calling_view(call), **rid);
   if (!menu) return std::unexpected(menu.error());
   if (!(*menu)->holds_items())
     return std::unexpected(fmt::format("a {} is no menu", (*menu)->kind()));
@@ -136,11 +135,9 @@ CommandAnswer new_icon(const PluginCommandCall& call, const json& args) {
   auto icon = std::make_shared<PageTrayIcon>();
   icon->trays = trays;
   icon->owner = calling_view(call);
-  if (args.contains("handler") && !args["handler"].is_null()) {
-    auto handler = whole_number_arg(call.args, "handler");
-    if (!handler) return std::unexpected(handler.error());
-    icon->handler = *handler;
-  }
+  auto handler = optional_whole_number(args, "handler");
+  if (!handler) return std::unexpected(handler.error());
+  icon->handler = *handler;
   auto applied = apply(call, *icon, options);
   if (!applied) return std::unexpected(applied.error());
   Resources& resources = page_resources(app);
