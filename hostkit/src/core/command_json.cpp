@@ -21,30 +21,36 @@ nlohmann::json monitor_json(const Monitor& monitor) {
           {"scaleFactor", monitor.scale_factor}};
 }
 
-std::expected<nlohmann::json, std::string> json_arg(const CommandPayload& args,
-                                                    std::string_view key) {
+std::expected<const nlohmann::json*, std::string> member_arg(const CommandPayload& args,
+                                                             std::string_view key) {
   const auto* value = std::get_if<nlohmann::json>(&args);
   if (value == nullptr) {
     return std::unexpected(fmt::format("expected a JSON object with key {}, got bytes", key));
   }
-  if (!value->is_object() || !value->contains(key)) {
-    return std::unexpected(fmt::format("missing required key {}", key));
-  }
-  return value->at(std::string(key));
+  auto found = value->is_object() ? value->find(key) : value->end();
+  if (found == value->end()) return std::unexpected(fmt::format("missing required key {}", key));
+  return &*found;
+}
+
+std::expected<nlohmann::json, std::string> json_arg(const CommandPayload& args,
+                                                    std::string_view key) {
+  auto member = member_arg(args, key);
+  if (!member) return std::unexpected(member.error());
+  return **member;
 }
 
 std::expected<std::string, std::string> text_arg(const CommandPayload& args, std::string_view key) {
-  auto value = json_arg(args, key);
+  auto value = member_arg(args, key);
   if (!value) return std::unexpected(value.error());
-  if (!value->is_string()) return std::unexpected(fmt::format("key {} must be a string", key));
-  return value->get<std::string>();
+  if (!(*value)->is_string()) return std::unexpected(fmt::format("key {} must be a string", key));
+  return (*value)->get<std::string>();
 }
 
 std::expected<double, std::string> number_arg(const CommandPayload& args, std::string_view key) {
-  auto value = json_arg(args, key);
+  auto value = member_arg(args, key);
   if (!value) return std::unexpected(value.error());
-  if (!value->is_number()) return std::unexpected(fmt::format("key {} must be a number", key));
-  return value->get<double>();
+  if (!(*value)->is_number()) return std::unexpected(fmt::format("key {} must be a number", key));
+  return (*value)->get<double>();
 }
 
 std::expected<const nlohmann::json*, std::string> object_args(const CommandPayload& args) {
@@ -96,9 +102,9 @@ std::expected<std::uint64_t, std::string> whole_number(const nlohmann::json& val
 
 std::expected<std::uint64_t, std::string> whole_number_arg(const CommandPayload& args,
                                                            std::string_view key) {
-  auto value = json_arg(args, key);
+  auto value = member_arg(args, key);
   if (!value) return std::unexpected(value.error());
-  return whole_number(*value, key);
+  return whole_number(**value, key);
 }
 
 std::expected<std::optional<std::uint64_t>, std::string> optional_whole_number(

@@ -28,6 +28,9 @@ std::expected<std::uint64_t, std::string> whole_number(const nlohmann::json& val
                                                        std::string_view key);
 std::expected<nlohmann::json, std::string> json_arg(const CommandPayload& args,
                                                     std::string_view key);
+// The member where it stands in args, for large ones a copy would double; valid while args is.
+std::expected<const nlohmann::json*, std::string> member_arg(const CommandPayload& args,
+                                                             std::string_view key);
 
 // The whole payload as a JSON object (commands whose arguments are all optional).
 std::expected<const nlohmann::json*, std::string> object_args(const CommandPayload& args);

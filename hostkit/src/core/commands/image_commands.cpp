@@ -57,15 +57,16 @@ CommandAnswer new_image(const PluginCommandCall& call) {
   if (std::uint64_t{*width} * *height > LIMITS.max_pixels) {
     return std::unexpected(fmt::format("an image may have at most {} pixels", LIMITS.max_pixels));
   }
-  auto rgba = json_arg(call.args, "rgba");
-  if (!rgba) return std::unexpected(rgba.error());
+  auto member = member_arg(call.args, "rgba");
+  if (!member) return std::unexpected(member.error());
+  const json& rgba = **member;
   std::uint64_t expected = std::uint64_t{*width} * *height * 4;
   // The count is checked before the members are read.
-  if (!rgba->is_array() || rgba->size() != expected) {
+  if (!rgba.is_array() || rgba.size() != expected) {
     return std::unexpected(fmt::format("rgba must hold width x height x 4 = {} bytes, not {}",
-                                       expected, rgba->is_array() ? rgba->size() : 0));
+                                       expected, rgba.is_array() ? rgba.size() : 0));
   }
-  auto bytes = byte_list(*rgba, "rgba");
+  auto bytes = byte_list(rgba, "rgba");
   if (!bytes) return std::unexpected(bytes.error());
   return image_answer(*call.app.state(), calling_view(call),
                       RgbaImage{*width, *height, *std::move(bytes)});
@@ -93,20 +94,21 @@ void decode_on_worker(const PluginCommandCall& call,
   }));
 }
 
-bool from_bytes(const PluginCommandCall& call) {
+// The call owns its payload and is done with it here, so raw bytes move on to the worker.
+bool from_bytes(PluginCommandCall& call) {
   std::vector<std::uint8_t> bytes;
-  if (const auto* raw = std::get_if<std::vector<std::uint8_t>>(&call.args)) {
-    bytes = *raw;
+  if (auto* raw = std::get_if<std::vector<std::uint8_t>>(&call.args)) {
+    bytes = std::move(*raw);
   } else {
-    auto list = json_arg(call.args, "bytes");
-    auto read = list ? byte_list(*list, "bytes") : std::unexpected(list.error());
+    auto list = member_arg(call.args, "bytes");
+    auto read = list ? byte_list(**list, "bytes") : std::unexpected(list.error());
     if (!read) {
       call.reply.send(std::unexpected(read.error()));
       return true;
     }
     bytes = *std::move(read);
   }
-  decode_on_worker(call, [bytes = std::move(bytes)] { return bytes; });
+  decode_on_worker(call, [bytes = std::move(bytes)]() mutable { return std::move(bytes); });
   return true;
 }
 
