@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "glib_error.hpp"
 #include "seam/loop_thread.hpp"
 
 namespace hostkit::gtk {
@@ -187,11 +188,7 @@ Result<std::unique_ptr<DbusMenu>> DbusMenu::export_menu(GDBusConnection* connect
   GError* error = nullptr;
   exported->registration_ = g_dbus_connection_register_object(
       connection, path.c_str(), menu_interface(), &vtable, exported.get(), nullptr, &error);
-  if (exported->registration_ == 0) {
-    auto failure = platform_error(fmt::format("cannot export the tray menu: {}", error->message));
-    g_error_free(error);
-    return failure;
-  }
+  if (exported->registration_ == 0) return glib_failure("cannot export the tray menu", error);
   exported->path_ = path;
   return exported;
 }

@@ -2,10 +2,9 @@
 // (org.freedesktop.Notifications) on the session bus.
 #include <gio/gio.h>
 
-#include <fmt/format.h>
-
 #include <string>
 
+#include "glib_error.hpp"
 #include "loop.hpp"
 #include "seam/loop_thread.hpp"
 #include "seam/notifications.hpp"
@@ -32,12 +31,6 @@ std::string service_icon(const std::optional<std::string>& icon) {
   return {};
 }
 
-Result<void> failure(const char* what, GError* error) {
-  auto result = platform_error(fmt::format("{}: {}", what, error->message));
-  g_error_free(error);
-  return result;
-}
-
 }  // namespace
 
 namespace backend {
@@ -54,7 +47,7 @@ Result<void> send_notification(const DesktopNotification& notification) {
   }
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) return failure("no session bus", error);
+  if (!bus) return gtk::glib_failure("no session bus", error);
   // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the
   // service's default).
   GVariant* arguments = g_variant_new("(susss@as@a{sv}i)", gtk::product_name().c_str(), 0u,
@@ -65,7 +58,7 @@ Result<void> send_notification(const DesktopNotification& notification) {
       bus, SERVICE, OBJECT_PATH, SERVICE, "Notify", arguments, G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &error);
   g_object_unref(bus);
-  if (!reply) return failure("the notification service did not take it", error);
+  if (!reply) return gtk::glib_failure("the notification service did not take it", error);
   g_variant_unref(reply);
   return {};
 }

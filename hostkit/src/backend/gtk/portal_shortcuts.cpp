@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "glib_error.hpp"
 #include "seam/events.hpp"
 #include "seam/loop_thread.hpp"
 
@@ -167,11 +168,7 @@ Result<GDBusConnection*> session_bus() {
   if (bus) return bus;
   GError* error = nullptr;
   bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
-    auto failure = platform_error(fmt::format("no session bus: {}", error->message));
-    g_error_free(error);
-    return failure;
-  }
+  if (!bus) return glib_failure("no session bus", error);
   g_dbus_connection_signal_subscribe(bus, PORTAL, SHORTCUTS, nullptr, PORTAL_PATH, nullptr,
                                      G_DBUS_SIGNAL_FLAGS_NONE, on_shortcut_signal, nullptr,
                                      nullptr);
@@ -239,12 +236,16 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   g_main_loop_quit(request.loop);
 }
 
-std::string call_failure(GError* error) {
+// Takes the error of a call to the portal and frees it.
+std::unexpected<PlatformError> call_failure(GError* error) {
   for (const KnownFailure& known : KNOWN_FAILURES) {
-    if (g_error_matches(error, G_DBUS_ERROR, known.code)) return known.text;
+    if (g_error_matches(error, G_DBUS_ERROR, known.code)) {
+      g_error_free(error);
+      return platform_error(known.text);
+    }
   }
   g_dbus_error_strip_remote_error(error);
-  return fmt::format("the call to the desktop portal failed: {}", error->message);
+  return glib_failure("the call to the desktop portal failed", error);
 }
 
 // A token for a request or session path: unique within this connection.
@@ -280,11 +281,7 @@ Result<Answer> ask_portal(const char* method, GVariant* arguments, const std::st
   }
   g_main_loop_unref(request.loop);
   Variant results(request.results, g_variant_unref);
-  if (request.error) {
-    std::string text = call_failure(request.error);
-    g_error_free(request.error);
-    return platform_error(text);
-  }
+  if (request.error) return call_failure(request.error);
   if (!request.response) return platform_error("the desktop portal left the session bus");
   return Answer{*request.response, std::move(results)};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compat.hpp"
+#include "glib_error.hpp"
 #include "seam/events.hpp"
 #include "seam/loop_thread.hpp"
 
@@ -63,12 +64,6 @@ constexpr const char* ITEM_XML = R"xml(<node>
 GDBusInterfaceInfo* item_interface() {
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(ITEM_XML, nullptr);
   return node->interfaces[0];
-}
-
-Result<void> failure_of(std::string_view what, GError* error) {
-  auto failure = platform_error(fmt::format("{}: {}", what, error->message));
-  g_error_free(error);
-  return failure;
 }
 
 // The pixmap hosts expect: ARGB32 in network byte order, that is A, R, G, B per pixel.
@@ -170,22 +165,22 @@ Result<void> StatusNotifierItem::update(TrayLook look, std::optional<DbusMenuLay
 Result<void> StatusNotifierItem::go_on_bus(std::optional<DbusMenuLayout> menu) {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!address) return failure_of("no session bus for the tray icon", error);
+  if (!address) return glib_failure("no session bus for the tray icon", error);
   connection_ = g_dbus_connection_new_for_address_sync(
       address,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
   g_free(address);
-  if (!connection_) return failure_of("cannot connect to the session bus", error);
+  if (!connection_) return glib_failure("cannot connect to the session bus", error);
 
   GVariant* owner = g_dbus_connection_call_sync(
       connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "GetNameOwner", g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(s)"),
       G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &error);
   if (!owner) {
-    return failure_of("no StatusNotifierWatcher on the session bus, so no desktop shows icons",
-                      error);
+    return glib_failure("no StatusNotifierWatcher on the session bus, so no desktop shows icons",
+                        error);
   }
   const gchar* watcher = nullptr;
   g_variant_get(owner, "(&s)", &watcher);
@@ -195,7 +190,7 @@ Result<void> StatusNotifierItem::go_on_bus(std::optional<DbusMenuLayout> menu) {
   static const GDBusInterfaceVTable vtable{on_method_call, on_get_property, nullptr, {}};
   registration_ = g_dbus_connection_register_object(connection_, ITEM_PATH, item_interface(),
                                                     &vtable, this, nullptr, &error);
-  if (registration_ == 0) return failure_of("cannot export the tray icon", error);
+  if (registration_ == 0) return glib_failure("cannot export the tray icon", error);
   if (menu) {
     auto exported = export_menu(*std::move(menu));
     if (!exported) return exported;
@@ -206,7 +201,7 @@ Result<void> StatusNotifierItem::go_on_bus(std::optional<DbusMenuLayout> menu) {
       connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "RequestName", g_variant_new("(su)", bus_name_.c_str(), 4u /* DO_NOT_QUEUE */),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &error);
-  if (!request) return failure_of("cannot own the tray icon's bus name", error);
+  if (!request) return glib_failure("cannot own the tray icon's bus name", error);
   guint32 answer = 0;
   g_variant_get(request, "(u)", &answer);
   g_variant_unref(request);
@@ -218,7 +213,7 @@ Result<void> StatusNotifierItem::go_on_bus(std::optional<DbusMenuLayout> menu) {
       connection_, watcher_owner.c_str(), WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem",
       g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS,
       nullptr, &error);
-  if (!registered) return failure_of("the StatusNotifierWatcher refused the tray icon", error);
+  if (!registered) return glib_failure("the StatusNotifierWatcher refused the tray icon", error);
   g_variant_unref(registered);
   registered_with_ = watcher_owner;
 
