@@ -296,28 +296,34 @@ void DbusMenu::answer(const gchar* method, GVariant* parameters,
     const gchar* event = nullptr;
     g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
     if (!item_exists(entries, id)) return refuse_id(invocation, id);
-    std::string kind = event;
+    bool chosen = chooses(id, event);
+    // A copy: the handler may remove the menu.
+    auto handler = chosen_;
     // Answered first: the handler may end the program or open a box.
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    report_event(id, kind.c_str());
+    if (chosen) handler(id);
   } else if (g_str_equal(method, "EventGroup")) {
     GVariantIter* events = nullptr;
     g_variant_get(parameters, "(a(isvu))", &events);
-    std::vector<std::pair<std::int32_t, std::string>> known;
+    bool any_known = false;
+    std::vector<std::int32_t> chosen;
     std::vector<std::int32_t> unknown;
     std::int32_t id = 0;
     const gchar* event = nullptr;
     while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-      if (item_exists(entries, id)) {
-        known.emplace_back(id, event);
-      } else {
+      if (!item_exists(entries, id)) {
         unknown.push_back(id);
+        continue;
       }
+      any_known = true;
+      if (chooses(id, event)) chosen.push_back(id);
     }
     g_variant_iter_free(events);
-    if (known.empty() && !unknown.empty()) return refuse_id(invocation, unknown.front());
+    if (!any_known && !unknown.empty()) return refuse_id(invocation, unknown.front());
+    // A copy: a handler may remove the menu.
+    auto handler = chosen_;
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", id_array(unknown)));
-    for (const auto& [chosen, kind] : known) report_event(chosen, kind.c_str());
+    for (std::int32_t entry : chosen) handler(entry);
   } else if (g_str_equal(method, "AboutToShow")) {
     std::int32_t id = 0;
     g_variant_get(parameters, "(i)", &id);
@@ -341,11 +347,10 @@ void DbusMenu::answer(const gchar* method, GVariant* parameters,
   }
 }
 
-void DbusMenu::report_event(std::int32_t id, const gchar* event) {
-  if (!g_str_equal(event, "clicked")) return;
+bool DbusMenu::chooses(std::int32_t id, const gchar* event) const {
+  if (!g_str_equal(event, "clicked")) return false;
   const DbusMenuItem* item = item_at(layout_, id);
-  if (id == 0 || !item || !item->enabled || item->separator || !item->children.empty()) return;
-  chosen_(id);
+  return id != 0 && item && item->enabled && !item->separator && item->children.empty();
 }
 
 }  // namespace hostkit::gtk

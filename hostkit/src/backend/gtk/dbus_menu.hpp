@@ -56,8 +56,8 @@ class DbusMenu {
   static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                    const gchar* name, GError** error, gpointer data);
   void answer(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation);
-  // Chooses the entry when the event is a click on an enabled one.
-  void report_event(std::int32_t id, const gchar* event);
+  // Whether the event chooses the entry: a click on an enabled one.
+  bool chooses(std::int32_t id, const gchar* event) const;
   void emit(const gchar* signal, GVariant* parameters);
 
   GDBusConnection* connection_;
