@@ -34,12 +34,14 @@ void close_popup(GtkWindow* window) {
   gtk_widget_destroy(open);
 }
 
-void on_popup_done(GtkMenuShell* menu, gpointer window) {
+void on_popup_done(GtkMenuShell* menu, gpointer) {
   // Later: the chosen item is activated after the menu closes.
   g_idle_add(
       [](gpointer data) {
         auto* shell = static_cast<GtkWidget*>(data);
-        GtkWidget* owner = gtk_widget_get_toplevel(gtk_menu_get_attach_widget(GTK_MENU(shell)));
+        // No longer attached when a newer popup replaced it first: close_popup destroyed it.
+        GtkWidget* attached = gtk_menu_get_attach_widget(GTK_MENU(shell));
+        GtkWidget* owner = attached ? gtk_widget_get_toplevel(attached) : nullptr;
         if (GTK_IS_WINDOW(owner) && g_object_get_data(G_OBJECT(owner), POPUP_KEY) == shell) {
           g_object_set_data(G_OBJECT(owner), POPUP_KEY, nullptr);
         }
@@ -48,7 +50,6 @@ void on_popup_done(GtkMenuShell* menu, gpointer window) {
         return G_SOURCE_REMOVE;
       },
       g_object_ref(menu));
-  (void)window;
 }
 
 }  // namespace
