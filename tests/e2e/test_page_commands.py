@@ -5,7 +5,6 @@ sees it, a popup menu and a window menu bar, each choice reaching the page's cal
 import json
 import time
 
-from harness.processes import wait_until
 from harness.script_page import ScriptPageCase
 from harness.status_notifier import Bus, StatusNotifierWatcher, TrayItem
 
@@ -32,23 +31,26 @@ class PageCommandsTest(ScriptPageCase):
             "size": {"width": 2, "height": 1},
             "rgba": [255, 0, 0, 255, 0, 0, 255, 255]})
 
-    def test_a_page_tray_icon_shows_its_menu_and_reports_choices(self):
+    def tray_host(self):
+        """A watcher, and a connection of the test's to the bus, as a desktop's tray host has."""
         watcher = StatusNotifierWatcher(self.desktop)
         self.addCleanup(watcher.stop)
         bus = Bus(self.desktop)
         self.addCleanup(bus.close)
+        return watcher, bus
+
+    def page_item(self, watcher, bus, tray_id):
+        """The registration of the page's icon of that id, and the icon."""
+        registration = watcher.wait_for("registered", where=lambda r: TrayItem(
+            bus, r["registered"], r["path"]).property("Id").endswith(f"-{tray_id}"))
+        return registration, TrayItem(bus, registration["registered"], registration["path"])
+
+    def test_a_page_tray_icon_shows_its_menu_and_reports_choices(self):
+        watcher, bus = self.tray_host()
         client, window, mark = self.open_script_page("tray")
         # The client's own icon is not the page's to reach.
         self.assertEqual(self.result(mark, "tray"), {"id": "market", "own": None})
-
-        def page_item():
-            for record in watcher.records():
-                if "registered" in record:
-                    item = TrayItem(bus, record["registered"], record["path"])
-                    if item.property("Id").endswith("-market"):
-                        return item
-            return None
-        item = wait_until(page_item, 20, "the page's icon is registered")
+        _, item = self.page_item(watcher, bus, "market")
         self.assertEqual(item.property("ToolTip")[2], "集市")
         [(width, height, argb)] = item.property("IconPixmap")
         self.assertEqual((width, height, bytes(argb)[:4]), (16, 16, bytes([200] * 4)))
@@ -60,6 +62,21 @@ class PageCommandsTest(ScriptPageCase):
             ("icon", {"type": "Click", "id": "market", "button": "Left", "buttonState": "Down"}),
             ("icon", {"type": "Click", "id": "market", "button": "Left", "buttonState": "Up"}),
             ("menu", "sell")])
+
+    def test_a_new_tooltip_tells_hosts_of_the_tooltip_and_title_alone(self):
+        watcher, bus = self.tray_host()
+        client, window, mark = self.open_script_page("tray_tooltip")
+        self.result(mark, "tray_tooltip")
+        registration, item = self.page_item(watcher, bus, "notice")
+        sender = registration["sender"]
+        watcher.wait_for("signal", where=lambda r: r["signal"] == "NewToolTip"
+                         and r["sender"] == sender)
+        # The item's signals arrive in order, and the icon's would come before the tooltip's.
+        signals = [r["signal"] for r in watcher.records()
+                   if r.get("signal", "").startswith("New") and r["sender"] == sender]
+        self.assertEqual(signals, ["NewTitle", "NewToolTip"])
+        self.assertEqual(item.property("ToolTip")[2], "集市已关")
+        self.assertEqual(item.property("Title"), "集市已关")
 
     def test_a_popup_menu_reports_the_chosen_item(self):
         client, window, mark = self.open_script_page("popup")

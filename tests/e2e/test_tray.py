@@ -106,6 +106,7 @@ class TrayTest(DesktopCase):
         watcher, client, window, item = self.start_with_tray()
         mute = item.entry(MUTE)
         revision = item.layout()[0]
+        first_mark = watcher.mark()
         # The web view's mute state cannot be seen from the page; the check mark can.
         for expected in (1, 0, 1):
             mark = watcher.mark()
@@ -123,6 +124,12 @@ class TrayTest(DesktopCase):
             revision = layout["args"][0]
             self.assertEqual(item.entry(MUTE)["toggle-state"], expected)
             self.assertEqual(item.layout()[0], revision)
+        # A check mark leaves the icon's look alone, so hosts fetch none of it again. Signals of
+        # one connection arrive in order: those of the first two flips are in by the last one.
+        records = watcher.records(first_mark)
+        last = max(at for at, r in enumerate(records) if r.get("signal") == "LayoutUpdated")
+        self.assertEqual([r["signal"] for r in records[:last]
+                          if r.get("signal", "").startswith("New")], [])
         self.assertEqual([entry["label"] for entry in item.entries()], MENU_LABELS)
         self.assertIsNone(client.popen.poll())
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <utility>
 #include <vector>
 
 #include "compat.hpp"
@@ -146,18 +147,30 @@ Result<void> StatusNotifierItem::update(TrayLook look, std::optional<DbusMenuLay
   HOSTKIT_ASSERT_LOOP_THREAD();
   auto image = valid_image(look.image);
   if (!image) return std::unexpected(image.error());
+  // The title falls back to the tooltip.
+  bool new_tooltip = look.tooltip != look_.tooltip;
+  bool new_title = new_tooltip || look.title != look_.title;
+  bool new_icon = look.image != look_.image;
   look_ = std::move(look);
+  auto menu_set = update_menu(std::move(menu));
+  if (!menu_set) return menu_set;
+  for (auto [changed, signal] : {std::pair{new_title, "NewTitle"}, std::pair{new_icon, "NewIcon"},
+                                 std::pair{new_tooltip, "NewToolTip"}}) {
+    if (!changed) continue;
+    g_dbus_connection_emit_signal(connection_, nullptr, ITEM_PATH, ITEM_INTERFACE, signal, nullptr,
+                                  nullptr);
+  }
+  return {};
+}
+
+Result<void> StatusNotifierItem::update_menu(std::optional<DbusMenuLayout> menu) {
+  HOSTKIT_ASSERT_LOOP_THREAD();
   if (menu && menu_) {
     menu_->update(*std::move(menu));
   } else if (menu) {
-    auto exported = export_menu(*std::move(menu));
-    if (!exported) return exported;
+    return export_menu(*std::move(menu));
   } else {
     menu_.reset();
-  }
-  for (const char* signal : {"NewTitle", "NewIcon", "NewToolTip"}) {
-    g_dbus_connection_emit_signal(connection_, nullptr, ITEM_PATH, ITEM_INTERFACE, signal, nullptr,
-                                  nullptr);
   }
   return {};
 }

@@ -45,6 +45,8 @@ class StatusNotifierItem {
 
   // The icon shows this from now on; hosts are told what changed.
   Result<void> update(TrayLook look, std::optional<DbusMenuLayout> menu);
+  // Only the menu changes (a check mark, say); the look stays.
+  Result<void> update_menu(std::optional<DbusMenuLayout> menu);
 
  private:
   StatusNotifierItem(TrayLook look, TrayReports reports);

@@ -23,7 +23,6 @@ struct Entry {
 
 struct Icon {
   std::unique_ptr<StatusNotifierItem> item;
-  TrayLook look;
   std::optional<backend::TrayMenuId> menu;
 };
 
@@ -96,7 +95,7 @@ void set_menu_entry_checked(MenuEntryId entry, bool checked) {
   for (auto& [id, icon] : gtk::trays().icons) {
     const auto* entries = gtk::entries_of(icon.menu);
     if (entries && std::ranges::find(*entries, entry) != entries->end()) {
-      (void)icon.item->update(icon.look, gtk::layout_of(icon.menu));
+      (void)icon.item->update_menu(gtk::layout_of(icon.menu));
     }
   }
 }
@@ -135,10 +134,10 @@ Result<TrayIconId> create_tray_icon(const TrayIconCreation& creation) {
             }
           },
   };
-  auto item =
-      gtk::StatusNotifierItem::create(look, gtk::layout_of(creation.menu), std::move(reports));
+  auto item = gtk::StatusNotifierItem::create(std::move(look), gtk::layout_of(creation.menu),
+                                              std::move(reports));
   if (!item) return std::unexpected(item.error());
-  gtk::trays().icons[id] = gtk::Icon{*std::move(item), std::move(look), creation.menu};
+  gtk::trays().icons[id] = gtk::Icon{*std::move(item), creation.menu};
   return id;
 }
 
